@@ -1,0 +1,90 @@
+#include "client/Endpoint.h"
+
+#include <nlohmann/json.hpp>
+
+namespace client {
+namespace {
+
+// Depth-first search for a string member named "msg" or "message".
+std::optional<std::string> findMessage(const nlohmann::json& v, int depth) {
+  if (depth > 4 || !v.is_object()) return std::nullopt;
+  for (const char* key : {"msg", "message", "description"}) {
+    auto it = v.find(key);
+    if (it != v.end() && it->is_string() && !it->get<std::string>().empty()) {
+      return it->get<std::string>();
+    }
+  }
+  for (const auto& [k, child] : v.items()) {
+    if (auto m = findMessage(child, depth + 1)) return m;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string Outcome::describe() const {
+  switch (kind) {
+    case Kind::ExchangeFailed:
+      return "The request did not reach the device: " + message;
+    case Kind::Undecodable:
+      return "The device answered " + statusText + " with a body that is not the expected document: " + message;
+    default:
+      return "The device answered " + statusText + (message.empty() ? "" : ": " + message);
+  }
+}
+
+Headers standardHeaders(const std::string& token) {
+  return {{"Accept", "application/json"},
+          {"Content-Type", "application/json"},
+          {"Authorization", token}};
+}
+
+std::string pathSegment(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string deviceMessage(std::string_view body) {
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_discarded()) {
+    if (auto m = findMessage(doc, 0)) return *m;
+  }
+  std::string excerpt(body.substr(0, 200));
+  while (!excerpt.empty() && (excerpt.back() == '\n' || excerpt.back() == ' ')) excerpt.pop_back();
+  return excerpt;
+}
+
+Outcome outcomeOf(const Response& reply, const std::optional<Error>& decodeError) {
+  Outcome o;
+  o.status = reply.code;
+  o.statusText = reply.status;
+  if (reply.code >= 200 && reply.code < 300) {
+    o.kind = decodeError ? Outcome::Kind::Undecodable : Outcome::Kind::Success;
+    if (decodeError) o.message = decodeError->message;
+  } else {
+    o.kind = reply.code == 404 ? Outcome::Kind::NotFound : Outcome::Kind::DeviceError;
+    o.message = deviceMessage(reply.body);
+  }
+  return o;
+}
+
+Outcome exchangeFailure(const Error& err) {
+  Outcome o;
+  o.kind = Outcome::Kind::ExchangeFailed;
+  o.message = err.message;
+  return o;
+}
+
+}  // namespace client

@@ -1,0 +1,96 @@
+#include "client/wire.h"
+
+#include "client/utf8.h"
+
+namespace client::wire {
+
+void appendString(std::string& out, std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      size_t n = utf8::validSequence(text, i);
+      if (n == 0) {
+        out += "\\ufffd";
+        ++i;
+        continue;
+      }
+      std::string_view seq = text.substr(i, n);
+      if (seq == "\xE2\x80\xA8") {
+        out += "\\u2028";
+      } else if (seq == "\xE2\x80\xA9") {
+        out += "\\u2029";
+      } else {
+        out.append(seq);
+      }
+      i += n;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+bool keyEquals(std::string_view a, std::string_view b, bool foldCase) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (foldCase) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string kindOf(const nlohmann::json& v) {
+  if (v.is_object()) return "object";
+  if (v.is_array()) return "array";
+  if (v.is_string()) return "string";
+  if (v.is_boolean()) return "bool";
+  if (v.is_number()) return "number";
+  return "null";
+}
+
+std::optional<Error> parseDocument(std::string_view text, nlohmann::json& out) {
+  // Invalid UTF-8 inside strings is repaired rather than refused.
+  std::string repaired = utf8::sanitize(text);
+  try {
+    out = nlohmann::json::parse(repaired);
+  } catch (const nlohmann::json::exception& e) {
+    if (repaired.find_first_not_of(" \t\r\n") == std::string::npos) {
+      return Error{"unexpected end of JSON input"};
+    }
+    return Error{std::string("invalid JSON: ") + e.what()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace client::wire

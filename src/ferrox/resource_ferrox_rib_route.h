@@ -1,0 +1,10 @@
+// The ferrox_rib_route resource type.
+#pragma once
+
+#include "sdk/Resource.h"
+
+namespace ferrox {
+
+sdk::Resource resourceRibRoute();
+
+}  // namespace ferrox

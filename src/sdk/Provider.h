@@ -1,0 +1,31 @@
+// A provider definition: its settings, its configure callback and its resource types.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "sdk/Diagnostics.h"
+#include "sdk/Resource.h"
+#include "sdk/ResourceData.h"
+#include "sdk/Schema.h"
+
+namespace sdk {
+
+struct ConfigureResult {
+  Meta meta;
+  Diagnostics diags;
+};
+
+// Called once per configuration with read access to the settings.
+using ConfigureFunc = std::function<ConfigureResult(const ResourceData& settings)>;
+
+struct Provider {
+  SchemaMap schema;
+  std::map<std::string, Resource> resources;  // by type name
+  ConfigureFunc configure;
+};
+
+using ProviderFunc = std::function<Provider()>;
+
+}  // namespace sdk

@@ -1,0 +1,46 @@
+// A resource type, declared the way provider authors know it: a schema plus Create, Read,
+// Update and Delete callbacks. The SDK does the rest of the protocol for it (validation,
+// planning, applying, reading, state upgrade).
+#pragma once
+
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/Diagnostics.h"
+#include "sdk/ResourceData.h"
+#include "sdk/Schema.h"
+
+namespace sdk {
+
+// The client value that the provider's configure callback produced, handed unchanged to every
+// operation.
+using Meta = std::any;
+
+using CrudFunc = std::function<Diagnostics(ResourceData& d, const Meta& meta)>;
+
+// Tells the identity from the configuration (or planned values); nullopt while a value it
+// needs is still unknown.
+using IdentityFunc = std::function<std::optional<std::string>(const Value& config)>;
+
+// Extra validation of a configuration (values may be unknown; skip those). Runs before
+// Configure.
+using ValidateFunc = std::function<Diagnostics(const Value& config)>;
+
+struct Resource {
+  SchemaMap schema;
+  CrudFunc create;
+  CrudFunc read;
+  CrudFunc update;
+  CrudFunc destroy;
+  IdentityFunc identity;                     // the planned "id"; none: unknown on create
+  std::vector<std::string> replaceOnChange;  // top-level attributes whose change replaces
+  ValidateFunc validate;
+};
+
+// The identity is the value of one string attribute (empty when it is null).
+IdentityFunc IdentityFrom(std::string attribute);
+
+}  // namespace sdk

@@ -1,0 +1,102 @@
+#include "util/customlogger.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace util {
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+  if (fd < 0) return;
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a failed write is ignored
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string baseName(const char* path) {
+  std::string_view p(path);
+  size_t slash = p.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+}  // namespace
+
+std::string formatText(std::string_view format, const std::string* operands, size_t count) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%' || i + 1 == format.size()) {
+      out += c;
+      continue;
+    }
+    char verb = format[++i];
+    if (verb == '%') {
+      out += '%';
+    } else if (next < count) {
+      out += operands[next++];
+    } else {
+      out += "%!";
+      out += verb;
+      out += "(MISSING)";
+    }
+  }
+  return out;
+}
+
+LineLogger::LineLogger(int fd, std::string prefix, Stamp stamp)
+    : fd_(fd), prefix_(std::move(prefix)), stamp_(stamp) {}
+
+void LineLogger::Output(const std::source_location& where, std::string_view message) {
+  std::string line = prefix_;
+  if (stamp_ == Stamp::SourceLocation) {
+    line += baseName(where.file_name());
+    line += ':';
+    line += std::to_string(where.line());
+    line += ": ";
+  } else {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    line += stamp;
+  }
+  line += message;
+  if (message.empty() || message.back() != '\n') line += '\n';
+  std::lock_guard<std::mutex> lock(mu_);
+  writeAll(fd_, line);
+}
+
+logger::logger(std::string name, int fd)
+    : filename(std::move(name)), Logger(fd, "My app Name ", LineLogger::Stamp::SourceLocation) {}
+
+logger* createLogger(const std::string& filename) {
+  // Readable and writable by the owner only: the file traces every request.
+  int fd = ::open(filename.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return new logger(filename, fd);
+}
+
+logger& GetLoggerInstance() {
+  static logger* instance = createLogger("mylogger.log");  // thread-safe, runs once
+  return *instance;
+}
+
+LineLogger& StderrLog() {
+  static LineLogger log(2, "", LineLogger::Stamp::LocalDateTime);
+  return log;
+}
+
+void WriteStdout(std::string_view text) {
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  writeAll(1, text);
+}
+
+}  // namespace util
