@@ -27,7 +27,8 @@ std::string Outcome::describe() const {
     case Kind::ExchangeFailed:
       return "The request did not reach the device: " + message;
     case Kind::Undecodable:
-      return "The device answered " + statusText + " with a body that is not the expected document: " + message;
+      return "The device answered " + statusText +
+             " with a body that is not the expected document: " + message;
     default:
       return "The device answered " + statusText + (message.empty() ? "" : ": " + message);
   }

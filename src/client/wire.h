@@ -196,8 +196,7 @@ std::optional<Error> decodeValue(const nlohmann::json& v, M& out, const std::str
   if constexpr (std::is_same_v<M, int64_t>) {
     if (v.is_number_integer() && !v.is_number_unsigned()) {
       out = v.get<int64_t>();
-    } else if (v.is_number_unsigned() &&
-               v.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
+    } else if (v.is_number_unsigned() && v.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
       out = static_cast<int64_t>(v.get<uint64_t>());
     } else {
       return mismatch("int64");

@@ -11,9 +11,16 @@ namespace ferrox {
 sdk::Provider Provider() {
   sdk::Provider p;
   p.schema = {
-      {"address", sdk::String().Required().Description("Domain name/IP of the FERROX").EnvDefault("FERROX_HOST")},
-      {"username", sdk::String().Required().Description("Username with API access to the FERROX").EnvDefault("FERROX_USER")},
-      {"password", sdk::String().Required().Description("The user's password").EnvDefault("FERROX_PASSWORD")},
+      {"address", sdk::String()
+                      .Required()
+                      .Description("Domain name/IP of the FERROX")
+                      .EnvDefault("FERROX_HOST")},
+      {"username", sdk::String()
+                       .Required()
+                       .Description("Username with API access to the FERROX")
+                       .EnvDefault("FERROX_USER")},
+      {"password",
+       sdk::String().Required().Description("The user's password").EnvDefault("FERROX_PASSWORD")},
   };
   p.resources["ferrox_virtual_server"] = resourceVirtualServer();
   p.resources["ferrox_service_group"] = resourceServiceGroup();
@@ -22,6 +29,39 @@ sdk::Provider Provider() {
   p.resources["ferrox_rib_route"] = resourceRibRoute();
   p.configure = providerConfigure;
   return p;
+}
+
+nlohmann::json toWireJson(const sdk::Value& v) {
+  if (v.isNull() || !v.isKnown()) return nullptr;
+  switch (v.type().kind()) {
+    case sdk::Type::Kind::String:
+      return v.asString();
+    case sdk::Type::Kind::Number:
+      if (v.asNumber().isInt64()) return v.asNumber().int64();
+      return v.asNumber().toDouble();
+    case sdk::Type::Kind::Bool:
+      return v.asBool();
+    case sdk::Type::Kind::List:
+    case sdk::Type::Kind::Set: {
+      nlohmann::json out = nlohmann::json::array();
+      for (const auto& e : v.elements()) out.push_back(toWireJson(e));
+      return out;
+    }
+    case sdk::Type::Kind::Map:
+    case sdk::Type::Kind::Object: {
+      nlohmann::json out = nlohmann::json::object();
+      for (const auto& [k, e] : v.attributes()) {
+        std::string key = k;
+        for (char& c : key) {
+          if (c == '_') c = '-';
+        }
+        out[key] = toWireJson(e);
+      }
+      return out;
+    }
+    default:
+      return nullptr;
+  }
 }
 
 // Placeholder until the login lands: records nothing and succeeds.

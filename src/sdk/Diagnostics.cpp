@@ -9,7 +9,8 @@ AttributePath pathOf(const std::string& dotted) {
   size_t start = 0;
   while (start <= dotted.size()) {
     size_t dot = dotted.find('.', start);
-    std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::string part =
+        dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     bool numeric = !part.empty();
     for (char c : part) numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
     if (numeric && !path.empty()) {

@@ -13,8 +13,8 @@ namespace sdk {
 struct PathStep {
   enum class Kind { Attribute, Index, Key };
   Kind kind = Kind::Attribute;
-  std::string name;  // Attribute, Key
-  int64_t index = 0; // Index
+  std::string name;   // Attribute, Key
+  int64_t index = 0;  // Index
 };
 using AttributePath = std::vector<PathStep>;
 

@@ -24,8 +24,8 @@ struct Schema {
   std::string description;
   // The name of the environment variable whose value (when set and not empty) is the default.
   std::string envDefault;
-  int minItems = 0;  // lists
-  int maxItems = 0;  // lists; 0 = no limit
+  int minItems = 0;                       // lists
+  int maxItems = 0;                       // lists; 0 = no limit
   std::shared_ptr<const SchemaMap> elem;  // the element schema of a list of blocks
 
   // Builders: sdk::String().Required().Description("...").EnvDefault("X").

@@ -95,9 +95,9 @@ class ProviderServer {
   PrepareConfigResponse PrepareProviderConfig(const DynamicValue& config) const;
   Diagnostics ValidateResourceTypeConfig(const std::string& type, const DynamicValue& config) const;
   Diagnostics ValidateDataSourceConfig(const std::string& type, const DynamicValue& config) const;
-  UpgradeStateResponse UpgradeResourceState(const std::string& type, int64_t version,
-                                            const std::string& rawJson,
-                                            const std::map<std::string, std::string>& flatmap) const;
+  UpgradeStateResponse UpgradeResourceState(
+      const std::string& type, int64_t version, const std::string& rawJson,
+      const std::map<std::string, std::string>& flatmap) const;
   Diagnostics Configure(const std::string& terraformVersion, const DynamicValue& config);
   ReadResourceResponse ReadResource(const std::string& type, const DynamicValue& current,
                                     const std::string& privateData) const;

@@ -29,9 +29,9 @@ class Type {
 
   Kind kind() const { return kind_; }
   bool isPrimitive() const;
-  bool isCollection() const;  // list, set or map
-  const Type& element() const;            // list, set, map
-  const Attributes& attributes() const;   // object
+  bool isCollection() const;             // list, set or map
+  const Type& element() const;           // list, set, map
+  const Attributes& attributes() const;  // object
   bool operator==(const Type& other) const;
 
   // The type's JSON form: "string", ["list","number"], ["object",{"a":"string"}].

@@ -5,8 +5,8 @@
 
 namespace testsupport {
 
-std::string providerBinary();  // terraform-provider-ferrox
-std::string simulatorBinary(); // ferrox-device-sim
+std::string providerBinary();   // terraform-provider-ferrox
+std::string simulatorBinary();  // ferrox-device-sim
 std::string sourceDir();
 std::string buildDir();
 

@@ -45,8 +45,9 @@ TEST(WireTest, EncodesInDeclarationOrderAndOmitsEmpty) {
   d.Name.ConnRate = 5;
   d.Name.Host.push_back({"s1", 80});
   d.Name.internal = "never";
-  EXPECT_EQ(wire::encode(d),
-            R"({"service-group":{"conn-rate":5,"member-list":[{"name":"s1","port":80}],"name":"sg1"}})");
+  EXPECT_EQ(
+      wire::encode(d),
+      R"({"service-group":{"conn-rate":5,"member-list":[{"name":"s1","port":80}],"name":"sg1"}})");
   EXPECT_EQ(wire::encode(Doc{}), R"({"service-group":{}})");
   EXPECT_EQ(wire::render(d), "{{5 [{s1 80}] sg1 never}}");
 }

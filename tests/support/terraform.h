@@ -1,0 +1,66 @@
+// A Terraform working directory for one end-to-end test: the freshly built provider installed
+// into a private filesystem mirror under registry.terraform.io/ferrox/ferrox 0.1.0, a CLI
+// configuration that installs only from that mirror, and helpers to run terraform commands.
+// Not thread-safe; one test owns one workspace.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+class TerraformWorkspace {
+ public:
+  // True when a terraform binary is on PATH. Tests call TERRAFORM_OR_SKIP() first.
+  static bool available();
+
+  TerraformWorkspace();
+  ~TerraformWorkspace();  // removes the directory
+  TerraformWorkspace(const TerraformWorkspace&) = delete;
+  TerraformWorkspace& operator=(const TerraformWorkspace&) = delete;
+
+  const std::string& dir() const { return dir_; }
+
+  // Writes main.tf. `body` is the configuration without the terraform/required_providers
+  // block, which is added.
+  void writeConfig(const std::string& body);
+
+  // Environment for every run (in addition to CHECKPOINT_DISABLE, TF_IN_AUTOMATION,
+  // TF_CLI_CONFIG_FILE and the inherited PATH/HOME); e.g. SSL_CERT_FILE, FERROX_HOST.
+  void setEnv(const std::string& name, const std::string& value);
+  void unsetEnv(const std::string& name);
+
+  // Runs terraform with `args` in the directory (adds -no-color and -input=false where the
+  // command takes them); bounded by a time limit.
+  RunResult run(const std::vector<std::string>& args);
+  RunResult init();                       // terraform init
+  RunResult apply();                      // terraform apply -auto-approve
+  RunResult plan(int* detailedExitCode);  // terraform plan -detailed-exitcode
+  RunResult destroy();                    // terraform destroy -auto-approve
+
+  // terraform show -json of the state (parsed by the caller).
+  std::string stateJson();
+
+  // The provider's file log, mylogger.log in the working directory ("" when absent).
+  std::string fileLog() const;
+
+ private:
+  std::string dir_;
+  std::map<std::string, std::string> env_;
+};
+
+}  // namespace testsupport
+
+// Skips the current test with one clear line when no Terraform CLI is installed.
+#define TERRAFORM_OR_SKIP()                                                   \
+  do {                                                                        \
+    if (!::testsupport::TerraformWorkspace::available())                      \
+      GTEST_SKIP() << "terraform not found on PATH: end-to-end test skipped"; \
+  } while (0)
