@@ -77,7 +77,7 @@ class Value {
   using Elements = std::vector<Value>;
   using Attributes = std::map<std::string, Value>;
 
-  Value() : Value(Null(Type::Dynamic())) {}
+  Value() = default;  // a null Dynamic value
   static Value Null(Type type);
   static Value Unknown(Type type);
   static Value String(std::string s);
