@@ -4,6 +4,7 @@
 // Not thread-safe; one test owns one workspace.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ class TerraformWorkspace {
   void unsetEnv(const std::string& name);
 
   // Runs terraform with `args` in the directory (adds -no-color and -input=false where the
-  // command takes them); bounded by a time limit.
+  // command takes them); bounded by a time limit (on overrun the whole process group is killed,
+  // exitCode is -1 and `err` ends with a line saying so).
   RunResult run(const std::vector<std::string>& args);
+  void setTimeLimit(std::chrono::seconds limit) { timeLimit_ = limit; }
   RunResult init();                       // terraform init
   RunResult apply();                      // terraform apply -auto-approve
   RunResult plan(int* detailedExitCode);  // terraform plan -detailed-exitcode
@@ -52,8 +55,10 @@ class TerraformWorkspace {
   std::string fileLog() const;
 
  private:
-  std::string dir_;
+  std::string root_;  // holds dir_, the mirror and the CLI configuration
+  std::string dir_;   // the working directory
   std::map<std::string, std::string> env_;
+  std::chrono::seconds timeLimit_{240};
 };
 
 }  // namespace testsupport
