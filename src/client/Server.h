@@ -1,0 +1,232 @@
+// The real-server document of the device ("/devcfg/v3/slb/server") and its four endpoints:
+// fetch, create, replace and delete one real server by name. Every endpoint performs exactly
+// one exchange, writes the request pattern's diagnostic lines and reports the outcome of the
+// exchange to its caller.
+// Records are plain values; the endpoint functions keep no state and may run on any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/Endpoint.h"
+#include "client/Error.h"
+#include "client/wire.h"
+
+#if __has_include("client/SamplingEnable.h")
+#include "client/SamplingEnable.h"
+#else
+namespace client {
+// One statistics-counter selection (shared with the other objects' documents).
+struct SamplingEnable {
+  std::string Counters1;
+};
+}  // namespace client
+template <>
+inline constexpr auto client::wire::fields<client::SamplingEnable> =
+    wire::table(wire::field("Counters1", "counters1", &client::SamplingEnable::Counters1));
+#endif
+
+namespace client {
+
+// One alternate of a server port (element of a port's "alternate-port").
+struct AlternatePort {
+  std::string AlternateName;
+  int64_t Alternate = 0;
+  int64_t AlternateServerPort = 0;
+};
+
+}  // namespace client
+
+template <>
+inline constexpr auto client::wire::fields<client::AlternatePort> = wire::table(
+    wire::field("AlternateName", "alternate-name", &client::AlternatePort::AlternateName),
+    wire::field("Alternate", "alternate", &client::AlternatePort::Alternate),
+    wire::field("AlternateServerPort", "alternate-server-port",
+                &client::AlternatePort::AlternateServerPort));
+
+namespace client {
+
+// One alternate server (element of the server's "alternate-server").
+struct AlternateServer {
+  std::string AlternateName;
+  int64_t Alternate = 0;
+};
+
+}  // namespace client
+
+template <>
+inline constexpr auto client::wire::fields<client::AlternateServer> = wire::table(
+    wire::field("AlternateName", "alternate-name", &client::AlternateServer::AlternateName),
+    wire::field("Alternate", "alternate", &client::AlternateServer::Alternate));
+
+namespace client {
+
+// One service port of a real server (element of "port-list").
+struct PortLists {
+  int64_t HealthCheckDisable = 0;
+  std::string Protocol;
+  int64_t Weight = 0;
+  int64_t SharedRportHealthCheck = 0;
+  std::string StatsDataAction;
+  int64_t HealthCheckFollowPort = 0;
+  std::string TemplatePort;
+  int64_t ConnLimit = 0;
+  std::string UUID;
+  int64_t SupportHTTP2 = 0;
+  std::vector<SamplingEnable> Counters1;
+  int64_t NoSsl = 0;
+  std::string FollowPortProtocol;
+  std::string TemplateServerSsl;
+  std::vector<AlternatePort> AlternateName;
+  int64_t PortNumber = 0;
+  int64_t ExtendedStats = 0;
+  std::string RportHealthCheckShared;
+  int64_t ConnResume = 0;
+  std::string UserTag;
+  int64_t Range = 0;
+  std::string Action;
+  std::string HealthCheck;
+  int64_t NoLogging = 0;
+};
+
+}  // namespace client
+
+template <>
+inline constexpr auto client::wire::fields<client::PortLists> = wire::table(
+    wire::field("HealthCheckDisable", "health-check-disable",
+                &client::PortLists::HealthCheckDisable),
+    wire::field("Protocol", "protocol", &client::PortLists::Protocol),
+    wire::field("Weight", "weight", &client::PortLists::Weight),
+    wire::field("SharedRportHealthCheck", "shared-rport-health-check",
+                &client::PortLists::SharedRportHealthCheck),
+    wire::field("StatsDataAction", "stats-data-action", &client::PortLists::StatsDataAction),
+    wire::field("HealthCheckFollowPort", "health-check-follow-port",
+                &client::PortLists::HealthCheckFollowPort),
+    wire::field("TemplatePort", "template-port", &client::PortLists::TemplatePort),
+    wire::field("ConnLimit", "conn-limit", &client::PortLists::ConnLimit),
+    wire::field("UUID", "uuid", &client::PortLists::UUID),
+    wire::field("SupportHTTP2", "support-http2", &client::PortLists::SupportHTTP2),
+    wire::field("Counters1", "sampling-enable", &client::PortLists::Counters1),
+    wire::field("NoSsl", "no-ssl", &client::PortLists::NoSsl),
+    wire::field("FollowPortProtocol", "follow-port-protocol",
+                &client::PortLists::FollowPortProtocol),
+    wire::field("TemplateServerSsl", "template-server-ssl", &client::PortLists::TemplateServerSsl),
+    wire::field("AlternateName", "alternate-port", &client::PortLists::AlternateName),
+    wire::field("PortNumber", "port-number", &client::PortLists::PortNumber),
+    wire::field("ExtendedStats", "extended-stats", &client::PortLists::ExtendedStats),
+    wire::field("RportHealthCheckShared", "rport-health-check-shared",
+                &client::PortLists::RportHealthCheckShared),
+    wire::field("ConnResume", "conn-resume", &client::PortLists::ConnResume),
+    wire::field("UserTag", "user-tag", &client::PortLists::UserTag),
+    wire::field("Range", "range", &client::PortLists::Range),
+    wire::field("Action", "action", &client::PortLists::Action),
+    wire::field("HealthCheck", "health-check", &client::PortLists::HealthCheck),
+    wire::field("NoLogging", "no-logging", &client::PortLists::NoLogging));
+
+namespace client {
+
+// One real server: a back-end host with its ports, alternates and counters.
+struct ServerInstance {
+  int64_t HealthCheckDisable = 0;
+  std::vector<PortLists> PortNumber;
+  std::string StatsDataAction;
+  int64_t SlowStart = 0;
+  int64_t Weight = 0;
+  int64_t SpoofingCache = 0;
+  std::string ResolveAs;
+  int64_t ConnLimit = 0;
+  std::string UUID;
+  std::string FqdnName;
+  std::string ExternalIP;
+  std::string HealthCheckShared;
+  std::string Ipv6;
+  std::string TemplateServer;
+  std::string ServerIpv6Addr;
+  std::vector<AlternateServer> AlternateName;
+  int64_t SharedPartitionHealthCheck = 0;
+  std::string Host;
+  int64_t ExtendedStats = 0;
+  int64_t ConnResume = 0;
+  std::string Name;
+  std::string UserTag;
+  std::vector<SamplingEnable> Counters1;
+  std::string Action;
+  std::string HealthCheck;
+  int64_t NoLogging = 0;
+};
+
+}  // namespace client
+
+template <>
+inline constexpr auto client::wire::fields<client::ServerInstance> = wire::table(
+    wire::field("HealthCheckDisable", "health-check-disable",
+                &client::ServerInstance::HealthCheckDisable),
+    wire::field("PortNumber", "port-list", &client::ServerInstance::PortNumber),
+    wire::field("StatsDataAction", "stats-data-action", &client::ServerInstance::StatsDataAction),
+    wire::field("SlowStart", "slow-start", &client::ServerInstance::SlowStart),
+    wire::field("Weight", "weight", &client::ServerInstance::Weight),
+    wire::field("SpoofingCache", "spoofing-cache", &client::ServerInstance::SpoofingCache),
+    wire::field("ResolveAs", "resolve-as", &client::ServerInstance::ResolveAs),
+    wire::field("ConnLimit", "conn-limit", &client::ServerInstance::ConnLimit),
+    wire::field("UUID", "uuid", &client::ServerInstance::UUID),
+    wire::field("FqdnName", "fqdn-name", &client::ServerInstance::FqdnName),
+    wire::field("ExternalIP", "external-ip", &client::ServerInstance::ExternalIP),
+    wire::field("HealthCheckShared", "health-check-shared",
+                &client::ServerInstance::HealthCheckShared),
+    wire::field("Ipv6", "ipv6", &client::ServerInstance::Ipv6),
+    wire::field("TemplateServer", "template-server", &client::ServerInstance::TemplateServer),
+    wire::field("ServerIpv6Addr", "server-ipv6-addr", &client::ServerInstance::ServerIpv6Addr),
+    wire::field("AlternateName", "alternate-server", &client::ServerInstance::AlternateName),
+    wire::field("SharedPartitionHealthCheck", "shared-partition-health-check",
+                &client::ServerInstance::SharedPartitionHealthCheck),
+    wire::field("Host", "host", &client::ServerInstance::Host),
+    wire::field("ExtendedStats", "extended-stats", &client::ServerInstance::ExtendedStats),
+    wire::field("ConnResume", "conn-resume", &client::ServerInstance::ConnResume),
+    wire::field("Name", "name", &client::ServerInstance::Name),
+    wire::field("UserTag", "user-tag", &client::ServerInstance::UserTag),
+    wire::field("Counters1", "sampling-enable", &client::ServerInstance::Counters1),
+    wire::field("Action", "action", &client::ServerInstance::Action),
+    wire::field("HealthCheck", "health-check", &client::ServerInstance::HealthCheck),
+    wire::field("NoLogging", "no-logging", &client::ServerInstance::NoLogging));
+
+namespace client {
+
+// The whole document of every real-server request and reply.
+struct Server {
+  ServerInstance Name;
+};
+
+}  // namespace client
+
+template <>
+inline constexpr auto client::wire::fields<client::Server> =
+    wire::table(wire::field("Name", "server", &client::Server::Name));
+
+namespace client {
+
+// The result of a delete: the exchange error (when no reply came) and the outcome.
+struct DeleteResult {
+  std::optional<Error> err;
+  Outcome outcome;
+};
+
+// "GET" /devcfg/v3/slb/server/<name>: the decoded document (when the body decoded), the
+// exchange error (when there was no reply) and the outcome.
+Fetched<Server> GetServer(const std::string& authorization, const std::string& name,
+                          const std::string& host);
+
+// "POST" /devcfg/v3/slb/server with the record as JSON.
+Outcome PostServer(const std::string& authorization, const Server& record, const std::string& host);
+
+// "PUT" /devcfg/v3/slb/server/<name> with the record as JSON; the path's name comes from
+// `name`, not from the record.
+Outcome PutServer(const std::string& authorization, const std::string& name, const Server& record,
+                  const std::string& host);
+
+// "DELETE" /devcfg/v3/slb/server/<name>.
+DeleteResult DeleteServer(const std::string& authorization, const std::string& name,
+                          const std::string& host);
+
+}  // namespace client
