@@ -1,0 +1,81 @@
+#include "reference.h"
+
+#include <vector>
+
+namespace docsgen {
+namespace {
+
+std::string kindText(const sdk::Schema& s) {
+  switch (s.kind) {
+    case sdk::Schema::Kind::String:
+      return "String";
+    case sdk::Schema::Kind::Int:
+      return "Number, whole";
+    case sdk::Schema::Kind::Bool:
+      return "Boolean";
+    case sdk::Schema::Kind::List:
+      return "Block List";
+  }
+  return "String";
+}
+
+std::string flags(const sdk::Schema& s) {
+  std::string out = kindText(s);
+  out += s.required ? ", Required" : ", Optional";
+  if (s.kind == sdk::Schema::Kind::List) {
+    if (s.minItems > 0) out += ", Min: " + std::to_string(s.minItems);
+    if (s.maxItems > 0) out += ", Max: " + std::to_string(s.maxItems);
+  }
+  if (s.sensitive) out += ", Sensitive";
+  return out;
+}
+
+struct Section {
+  std::string anchor;  // "nested--port_list--auth_cfg"
+  std::string title;   // "port_list.auth_cfg"
+  const sdk::SchemaMap* schema;
+};
+
+void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::string& prefix,
+                    std::vector<Section>& pending) {
+  for (const auto& [name, s] : schema) {
+    out += "- `" + name + "` (" + flags(s) + ")";
+    if (!s.description.empty()) out += " " + s.description;
+    if (!s.envDefault.empty()) {
+      out += " Defaults to the environment variable `" + s.envDefault + "` when it is set.";
+    }
+    if (s.kind == sdk::Schema::Kind::List && s.elem) {
+      std::string path = prefix.empty() ? name : prefix + "." + name;
+      std::string anchor = "nested--" + path;
+      for (char& c : anchor) {
+        if (c == '.') c = '-';
+      }
+      out += " See [below for nested schema](#" + anchor + ").";
+      pending.push_back({anchor, path, s.elem.get()});
+    }
+    out += "\n";
+  }
+}
+
+}  // namespace
+
+std::string argumentReference(const sdk::SchemaMap& schema, bool isResource) {
+  std::string out = "## Argument Reference\n\n";
+  std::vector<Section> pending;
+  listAttributes(out, schema, "", pending);
+  if (isResource) {
+    out +=
+        "\n## Attribute Reference\n\n- `id` (String) The identity under which the object is "
+        "recorded.\n";
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    Section sec = pending[i];
+    out += "\n<a id=\"" + sec.anchor + "\"></a>\n### Nested schema for `" + sec.title + "`\n\n";
+    std::vector<Section> inner;
+    listAttributes(out, *sec.schema, sec.title, inner);
+    pending.insert(pending.begin() + static_cast<long>(i) + 1, inner.begin(), inner.end());
+  }
+  return out;
+}
+
+}  // namespace docsgen
