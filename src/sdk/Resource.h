@@ -40,7 +40,11 @@ struct Resource {
   ValidateFunc validate;
 };
 
-// The identity is the value of one string attribute (empty when it is null).
+// The identity is the value of one top-level attribute ("" when it is null; nullopt while it is
+// unknown). A number reads as its decimal text.
 IdentityFunc IdentityFrom(std::string attribute);
+// The identity is the values of several top-level attributes joined by `separator`
+// (IdentityJoin({"ip_dest_addr", "ip_mask"}, "+/")); nullopt while any of them is unknown.
+IdentityFunc IdentityJoin(std::vector<std::string> attributes, std::string separator);
 
 }  // namespace sdk

@@ -6,9 +6,12 @@
 // lists of such objects); the forms compose ("ethernet_list.0.ip.0.address_list.0.ipv4_address").
 // A path past the end of a list yields the zero value of the attribute's type.
 //
+// A path the schema does not define (or that goes on past a plain attribute) yields a null
+// Dynamic value; "id", when the schema does not define it, reads the identity.
+//
 // Identity: the identity last set in this operation (even ""), else the prior state's
 // identity, else its "id" attribute; "" without a prior state. SetId writes the identity and
-// the "id" attribute of the new state.
+// the "id" attribute of the new state (the SDK builds that state from the identity).
 // Not thread-safe: one operation uses it on one thread.
 #pragma once
 
@@ -28,6 +31,8 @@ class ResourceData {
   // state for read and delete, the configuration for the provider's settings);
   // `prior`: the prior state, or a null value when there is none.
   ResourceData(std::shared_ptr<const SchemaMap> schema, Value values, Value prior);
+  // The same for data with no prior state (a create, the provider's settings, a test).
+  ResourceData(const SchemaMap& schema, Value values);
 
   // The value at `path`, zero-filled (a setting with an environment default that is null reads
   // the variable's value). A path the schema does not define yields a null Dynamic value.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "sdk/Value.h"
+
 namespace sdk {
 
 struct Schema;
@@ -59,6 +61,10 @@ struct Schema {
     sensitive = true;
     return *this;
   }
+  Schema& Computed() {
+    computed = true;
+    return *this;
+  }
 };
 
 inline Schema String() { return Schema{.kind = Schema::Kind::String}; }
@@ -72,5 +78,19 @@ inline Schema List(SchemaMap element) {
 
 // The value of an environment default: the variable's value when it is set and not empty.
 std::optional<std::string> envDefaultValue(const Schema& s);
+
+// The environment default converted to the attribute's type: nullopt when the variable is
+// unset or empty, or (with `error` set) when its text does not convert.
+std::optional<Value> envDefaultAsValue(const Schema& s, std::string* error = nullptr);
+
+// The value type of one attribute: string, number, bool, or a list of the element's object.
+Type TypeOf(const Schema& s);
+// The object type of a block: one attribute per schema entry.
+Type ImpliedType(const SchemaMap& schema);
+// The object type of a resource: ImpliedType plus the implicit string "id" (unless the schema
+// defines "id" itself).
+Type ResourceType(const SchemaMap& schema);
+// True when the schema gets the implicit "id" attribute as a resource.
+bool HasImplicitId(const SchemaMap& schema);
 
 }  // namespace sdk

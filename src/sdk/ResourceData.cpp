@@ -1,0 +1,130 @@
+#include "sdk/ResourceData.h"
+
+#include <charconv>
+#include <vector>
+
+namespace sdk {
+namespace {
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    size_t dot = path.find('.', start);
+    parts.push_back(path.substr(start, dot == std::string_view::npos ? path.npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+std::optional<size_t> parseIndex(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  size_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+bool isKnownOf(const Value& v, Type::Kind kind) {
+  return !v.isNull() && v.isKnown() && v.type().kind() == kind;
+}
+
+Value zeroFilled(const Value& v, const Schema& s);
+
+// A whole element: every key of the element schema, unset ones as zero values.
+Value zeroFilledObject(const Value& v, const SchemaMap& schema) {
+  bool known = isKnownOf(v, Type::Kind::Object);
+  Value::Attributes attrs;
+  for (const auto& [name, s] : schema) {
+    attrs.emplace(name, zeroFilled(known ? v.attr(name) : Value(), s));
+  }
+  return Value::Object(ImpliedType(schema), std::move(attrs));
+}
+
+Value zeroFilled(const Value& v, const Schema& s) {
+  switch (s.kind) {
+    case Schema::Kind::String:
+      return isKnownOf(v, Type::Kind::String) ? v : Value::String("");
+    case Schema::Kind::Int:
+      return isKnownOf(v, Type::Kind::Number) ? v : Value::Int(0);
+    case Schema::Kind::Bool:
+      return isKnownOf(v, Type::Kind::Bool) ? v : Value::Bool(false);
+    case Schema::Kind::List: {
+      static const SchemaMap kEmpty;
+      const SchemaMap& elem = s.elem ? *s.elem : kEmpty;
+      Value::Elements out;
+      if (isKnownOf(v, Type::Kind::List)) {
+        for (const auto& e : v.elements()) out.push_back(zeroFilledObject(e, elem));
+      }
+      return Value::List(ImpliedType(elem), std::move(out));
+    }
+  }
+  return Value();
+}
+
+}  // namespace
+
+ResourceData::ResourceData(std::shared_ptr<const SchemaMap> schema, Value values, Value prior)
+    : schema_(schema ? std::move(schema) : std::make_shared<const SchemaMap>()),
+      values_(std::move(values)),
+      prior_(std::move(prior)) {}
+
+ResourceData::ResourceData(const SchemaMap& schema, Value values)
+    : ResourceData(std::make_shared<const SchemaMap>(schema), std::move(values),
+                   Value::Null(ResourceType(schema))) {}
+
+Value ResourceData::Get(std::string_view path) const {
+  std::vector<std::string_view> parts = splitPath(path);
+  const SchemaMap* schema = schema_.get();
+  Value current = values_;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    auto it = schema->find(std::string(parts[i]));
+    if (it == schema->end()) {
+      if (i == 0 && parts.size() == 1 && parts[0] == "id") return Value::String(Id());
+      return Value();
+    }
+    const Schema& s = it->second;
+    Value v = isKnownOf(current, Type::Kind::Object) ? current.attr(it->first) : Value();
+    if (i == 0 && v.isNull() && !s.envDefault.empty()) {
+      if (std::optional<Value> d = envDefaultAsValue(s)) v = *d;
+    }
+    if (i + 1 == parts.size()) return zeroFilled(v, s);
+    if (s.kind != Schema::Kind::List || !s.elem) return Value();
+    ++i;
+    bool known = isKnownOf(v, Type::Kind::List);
+    if (parts[i] == "#") {
+      if (i + 1 != parts.size()) return Value();
+      return Value::Int(known ? static_cast<int64_t>(v.elements().size()) : 0);
+    }
+    std::optional<size_t> index = parseIndex(parts[i]);
+    if (!index) return Value();
+    Value element = known && *index < v.elements().size() ? v.elements()[*index] : Value();
+    if (i + 1 == parts.size()) return zeroFilledObject(element, *s.elem);
+    schema = s.elem.get();
+    current = element;
+  }
+  return Value();
+}
+
+std::string ResourceData::GetString(std::string_view path) const {
+  Value v = Get(path);
+  return isKnownOf(v, Type::Kind::String) ? v.asString() : std::string();
+}
+
+int64_t ResourceData::GetInt(std::string_view path) const {
+  Value v = Get(path);
+  if (!isKnownOf(v, Type::Kind::Number) || !v.asNumber().isInt64()) return 0;
+  return v.asNumber().int64();
+}
+
+std::string ResourceData::Id() const {
+  if (newId_) return *newId_;
+  if (!isKnownOf(prior_, Type::Kind::Object)) return "";
+  const Value& id = prior_.attr("id");
+  return isKnownOf(id, Type::Kind::String) ? id.asString() : std::string();
+}
+
+void ResourceData::SetId(std::string id) { newId_ = std::move(id); }
+
+}  // namespace sdk
