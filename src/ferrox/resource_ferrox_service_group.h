@@ -1,10 +1,18 @@
-// The ferrox_service_group resource type.
+// The ferrox_service_group resource type: its schema (one attribute per key of the
+// service-group document, at every level), dataToSg and the four operations. Operations of
+// different resources may run at once; each works on its own data and record.
 #pragma once
 
+#include "client/ServiceGroup.h"
+#include "sdk/Diagnostics.h"
 #include "sdk/Resource.h"
+#include "sdk/ResourceData.h"
 
 namespace ferrox {
 
 sdk::Resource resourceServiceGroup();
+
+// The service-group document of the resource's data; reads attributes only.
+client::ServiceGroup dataToSg(const sdk::ResourceData& d);
 
 }  // namespace ferrox
