@@ -1,4 +1,8 @@
 // DoHttp: exactly one HTTPS exchange with the device (HTTP/1.1 over verified TLS, no proxy).
+// The peer's chain and host name are checked against the system's trust store; SSL_CERT_FILE
+// and SSL_CERT_DIR, when set, replace its default bundle and directory. Replies in any encoding
+// libcurl knows (gzip, deflate, br, zstd) are decompressed. Waits are bounded (see
+// ExchangeLimits); redirects are not followed; no header value is ever written to a log.
 // Each call makes and discards its own client and connection; nothing is shared between calls,
 // so any number may run at once on different threads.
 #pragma once
@@ -6,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "client/Error.h"
 
@@ -26,8 +31,24 @@ struct HttpResult {
   std::optional<Error> err;
 };
 
-// `body` is absent for GET and DELETE.
+// `body` is absent for GET and DELETE. File-log lines: "[INFO] inside do http", then
+// "[INFO] error creating new request" (nothing sent), "[INFO] error " (no reply) or
+// "[INFO] status -200 OK".
 HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers);
+
+// "content-type" -> "Content-Type": each hyphen-separated word capitalised, the rest lower
+// case; a name with characters outside the header-token set is returned unchanged.
+std::string CanonicalHeaderKey(std::string_view name);
+
+// How long an exchange may wait: for the connection (TLS handshake included) and, once
+// connected, for the next byte. Running into a limit fails the exchange. Process-wide; the
+// defaults suit a device on a network, tests shorten them.
+struct ExchangeLimits {
+  long connectSeconds = 30;
+  long idleSeconds = 60;
+};
+void SetExchangeLimits(ExchangeLimits limits);
+ExchangeLimits GetExchangeLimits();
 
 }  // namespace client

@@ -1,6 +1,12 @@
 // A running ferrox-device-sim for one test: HTTPS on 127.0.0.1 with a freshly generated test
 // CA, a request log the test can read, and control of its objects and fault modes.
-// Not thread-safe; one test owns one simulator. The process is stopped by the destructor.
+// The constructor starts the process in a private temporary directory and waits (at most 20 s)
+// until it accepts connections; it throws std::runtime_error, with the simulator's output, when
+// that fails. The control calls throw std::runtime_error when the simulator does not answer.
+// The simulator accepts the Authorization value "Q42 " + options.signature on every request,
+// whether or not a login happened.
+// Not thread-safe; one test owns one simulator. The process is stopped by the destructor (and
+// killed should the test process die first).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -31,8 +37,9 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  std::string address() const;  // "127.0.0.1:PORT"
-  std::string caFile() const;   // PEM of the test CA; trust it through SSL_CERT_FILE
+  std::string address() const;         // "127.0.0.1:PORT"
+  std::string caFile() const;          // PEM of the test CA; trust it through SSL_CERT_FILE
+  std::string requestLogFile() const;  // the request log, one JSON line per request
 
   // Every request received so far (device API requests only), oldest first.
   std::vector<SimRequest> requests() const;
@@ -44,18 +51,29 @@ class Simulator {
   nlohmann::json object(const std::string& collection, const std::string& name) const;
   void putObject(const std::string& collection, const std::string& name, nlohmann::json doc);
   void deleteObject(const std::string& collection, const std::string& name);
+  // Every object: {"slb/service-group": {"sg1": {...}}, ...}.
+  nlohmann::json objects() const;
 
   // Misbehave for the next `count` requests whose method and path match (method "*" matches
   // any; `pathPrefix` matches by prefix). `mode`: "delay" (arg = milliseconds), "html",
   // "empty", "status" (arg = status code, JSON error body), "drop" (close the connection).
+  // "html" and "empty" answer status `arg` (200 when 0); "status" defaults to 500; "gzip"
+  // answers normally with a gzip-compressed body whatever the client asked for. Faults apply
+  // to the login path too and are checked before the Authorization value; the first matching
+  // fault is used. Faulted requests are logged like any other.
   void fault(const std::string& method, const std::string& pathPrefix, const std::string& mode,
              int arg = 0, int count = 1);
+  // Answers `status` with exactly `body` for the next `count` matching requests.
+  void faultWithBody(const std::string& method, const std::string& pathPrefix, int status,
+                     const std::string& body, int count = 1);
+  void clearFaults();
 
   int pid() const { return pid_; }
 
  private:
   nlohmann::json control(const std::string& method, const std::string& path,
                          const nlohmann::json& body) const;
+  void stop();
   SimulatorOptions options_;
   std::string dir_;
   int pid_ = -1;

@@ -1,0 +1,75 @@
+// The simulated device: its login, its object collections, its request log, its fault modes and
+// the control API under "/_sim/". Independent of the HTTP server that carries the requests.
+// Thread-safe: handle() may run on many threads at once; state is guarded by one mutex.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+struct Request {
+  std::string method;
+  std::string target;  // path and query exactly as sent (percent-encoding kept)
+  std::vector<std::pair<std::string, std::string>> headers;  // names as sent
+  std::string body;
+};
+
+struct Reply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  int delayMs = 0;    // wait this long before answering
+  bool drop = false;  // close the connection without an answer
+  bool gzip = false;  // compress the body with gzip whatever the client asked for
+};
+
+struct DeviceOptions {
+  std::vector<std::pair<std::string, std::string>> users;  // user name, password
+  std::string signature;                                   // what a login returns
+  std::string logFile;                                     // request log (JSON lines); "" none
+};
+
+class Device {
+ public:
+  explicit Device(DeviceOptions options);
+  Reply handle(const Request& req);
+
+  // The JSON error document {"response":{"status":"fail","err":{"code":N,"msg":"..."}}}.
+  static std::string errorDocument(int status, const std::string& msg);
+
+ private:
+  struct Fault {
+    std::string method;  // "*" for any
+    std::string pathPrefix;
+    std::string mode;  // delay, html, empty, status, drop, gzip
+    int arg = 0;
+    int count = 1;
+    std::string body;  // "status": the body to send instead of the error document
+    bool hasBody = false;
+  };
+
+  Reply control(const Request& req, const std::string& path);
+  Reply device(const Request& req, const std::string& path);
+  Reply login(const Request& req);
+  void record(const Request& req);
+  bool takeFault(const std::string& method, const std::string& path, Fault& out);
+
+  DeviceOptions options_;
+  std::mutex mu_;
+  std::map<std::string, std::map<std::string, nlohmann::ordered_json>>
+      objects_;  // collection -> name
+  std::vector<nlohmann::ordered_json> requests_;
+  std::vector<Fault> faults_;
+  std::ofstream log_;
+};
+
+// Percent-decoding of one path part ("%2F" -> "/"; "+" stays "+").
+std::string percentDecode(const std::string& s);
+
+}  // namespace sim
