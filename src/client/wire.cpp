@@ -84,11 +84,25 @@ std::optional<Error> parseDocument(std::string_view text, nlohmann::json& out) {
   std::string repaired = utf8::sanitize(text);
   try {
     out = nlohmann::json::parse(repaired);
-  } catch (const nlohmann::json::exception& e) {
-    if (repaired.find_first_not_of(" \t\r\n") == std::string::npos) {
+  } catch (const nlohmann::json::parse_error& e) {
+    // The message names one character at most: a reply's text (which may carry anything the
+    // device sent) never reaches the diagnostic lines through it.
+    size_t at = e.byte == 0 ? 0 : e.byte - 1;
+    if (at >= repaired.size() || repaired.find_first_not_of(" \t\r\n", at) == std::string::npos) {
       return Error{"unexpected end of JSON input"};
     }
-    return Error{std::string("invalid JSON: ") + e.what()};
+    unsigned char c = static_cast<unsigned char>(repaired[at]);
+    std::string shown;
+    if (c >= 0x20 && c < 0x7F) {
+      shown = c == '\'' ? std::string("\\'") : std::string(1, static_cast<char>(c));
+    } else {
+      static const char* hex = "0123456789abcdef";
+      shown = std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
+    }
+    return Error{"invalid character '" + shown + "' at offset " + std::to_string(at) +
+                 " of the JSON input"};
+  } catch (const nlohmann::json::exception&) {
+    return Error{"invalid JSON input"};
   }
   return std::nullopt;
 }

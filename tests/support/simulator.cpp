@@ -154,9 +154,14 @@ nlohmann::json Simulator::control(const std::string& method, const std::string& 
                                   const nlohmann::json& body) const {
   CURL* h = curl_easy_init();
   if (!h) throw std::runtime_error("simulator control: no curl handle");
-  std::string url = "https://" + address() + path, reply, payload;
+  // Through a name the simulator's certificate is valid for.
+  std::string name = options_.certName.empty() ? "127.0.0.1" : options_.certName;
+  std::string url = "https://" + name + ":" + std::to_string(port_) + path, reply, payload;
   std::string ca = caFile();
+  std::string pin = name + ":" + std::to_string(port_) + ":127.0.0.1";
+  curl_slist* resolve = curl_slist_append(nullptr, pin.c_str());
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
   curl_easy_setopt(h, CURLOPT_PROXY, "");
@@ -176,6 +181,7 @@ nlohmann::json Simulator::control(const std::string& method, const std::string& 
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
+  curl_slist_free_all(resolve);
   if (rc != CURLE_OK) {
     throw std::runtime_error("simulator control " + method + " " + path + ": " +
                              curl_easy_strerror(rc));
