@@ -1,68 +1,74 @@
 #include "client/Http.h"
 
-#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <zlib.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <cctype>
+#include <chrono>
 
 #include "util/customlogger.h"
 
 namespace client {
 namespace {
 
-constexpr size_t kMaxBody = 64u << 20;  // a reply larger than this is refused, not buffered
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr size_t kBodyLimit = 64u << 20;  // a larger reply is refused, not buffered
 
 std::atomic<long> connectSeconds{30};
 std::atomic<long> idleSeconds{60};
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+struct Url {
+  std::string host;  // without brackets
+  std::string port = "443";
+  std::string hostHeader;  // as given: name or address, optionally with ":port"
+  std::string target;      // path and query
 };
 
-// What the callbacks collect during one exchange.
-struct Collected {
-  std::string status;  // "200 OK" of the last status line seen
-  std::string body;
-  bool tooLarge = false;
-};
-
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* c = static_cast<Collected*>(user);
-  std::string_view line(data, size * count);
-  // A status line starts every reply, including interim (1xx) ones; the last one counts.
-  if (line.starts_with("HTTP/")) {
-    size_t sp = line.find(' ');
-    std::string_view rest = sp == std::string_view::npos ? "" : line.substr(sp + 1);
-    while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n' || rest.back() == ' ')) {
-      rest.remove_suffix(1);
+std::optional<Url> parseUrl(const std::string& url) {
+  const std::string scheme = "https://";
+  if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+  std::string rest = url.substr(scheme.size());
+  size_t slash = rest.find('/');
+  Url u;
+  u.hostHeader = rest.substr(0, slash);
+  u.target = slash == std::string::npos ? "/" : rest.substr(slash);
+  std::string hp = u.hostHeader;
+  if (hp.empty()) return std::nullopt;
+  if (hp[0] == '[') {
+    size_t close = hp.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    u.host = hp.substr(1, close - 1);
+    if (close + 1 < hp.size()) {
+      if (hp[close + 1] != ':') return std::nullopt;
+      u.port = hp.substr(close + 2);
     }
-    c->status = std::string(rest);
+  } else {
+    size_t colon = hp.find(':');
+    u.host = hp.substr(0, colon);
+    if (colon != std::string::npos) u.port = hp.substr(colon + 1);
   }
-  return size * count;
-}
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* c = static_cast<Collected*>(user);
-  size_t n = size * count;
-  if (c->body.size() + n > kMaxBody) {
-    c->tooLarge = true;
-    return 0;  // aborts the transfer
+  if (u.host.empty() || u.port.empty()) return std::nullopt;
+  for (char c : u.port) {
+    if (c < '0' || c > '9') return std::nullopt;
   }
-  c->body.append(data, n);
-  return n;
+  for (char c : u.hostHeader + u.target) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return std::nullopt;
+  }
+  return u;
 }
 
 // "Get", "Post": the method as the error texts name it.
@@ -98,9 +104,46 @@ bool isHeaderValue(std::string_view s) {
   return true;
 }
 
-const char* envValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : nullptr;
+bool isAddress(const std::string& host) {
+  boost::system::error_code ec;
+  asio::ip::make_address(host, ec);
+  return !ec;
+}
+
+// Inflates a gzip or deflate body; what could be inflated is kept when the data breaks off.
+std::string inflateBody(const std::string& in, bool gzip) {
+  z_stream zs{};
+  if (inflateInit2(&zs, gzip ? 16 + MAX_WBITS : MAX_WBITS) != Z_OK) return in;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = static_cast<uInt>(in.size());
+  std::string out;
+  char buf[16384];
+  int rc;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+    if (out.size() > kBodyLimit) break;
+  } while (rc == Z_OK);
+  inflateEnd(&zs);
+  return out;
+}
+
+// Runs one asynchronous step to its end on `ioc`; the stream's expiry bounds it.
+template <class Start>
+boost::system::error_code step(asio::io_context& ioc, Start start) {
+  boost::system::error_code result = asio::error::would_block;
+  start([&](boost::system::error_code ec, auto&&...) { result = ec; });
+  ioc.restart();
+  ioc.run();
+  return result;
+}
+
+std::string describe(const boost::system::error_code& ec, const char* what) {
+  if (ec == beast::error::timeout) return std::string(what) + ": i/o timeout";
+  std::string msg = ec.message();
+  return std::string(what) + ": " + msg;
 }
 
 }  // namespace
@@ -130,7 +173,6 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers) {
   auto& log = util::GetLoggerInstance();
   log.Println("[INFO] inside do http");
-  globalInit();
 
   auto failBuild = [&](std::string why) -> HttpResult {
     log.Println("[INFO] error creating new request");
@@ -139,19 +181,11 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
 
   // The request: method, URL and headers must be well formed before anything is sent.
   if (!isToken(method)) return failBuild("invalid method \"" + method + "\"");
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-  if (!parsed) return failBuild("out of memory");
-  CURLUcode uc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
-  if (uc != CURLUE_OK) {
-    return failBuild("parse \"" + url + "\": " + curl_url_strerror(uc));
-  }
-  char* scheme = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
-      std::string_view(scheme) != "https") {
-    curl_free(scheme);
+  if (url.rfind("https://", 0) != 0 && url.find("://") != std::string::npos) {
     return failBuild("unsupported protocol scheme in \"" + url + "\"");
   }
-  curl_free(scheme);
+  std::optional<Url> u = parseUrl(url);
+  if (!u) return failBuild("parse \"" + url + "\": malformed URL");
 
   // Canonical names; a later entry that canonicalises to the same name replaces an earlier one.
   Headers canonical;
@@ -163,86 +197,104 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
     canonical[CanonicalHeaderKey(name)] = value;
   }
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return failBuild("cannot create an HTTP client");
-  CURL* h = easy.get();
-
-  std::unique_ptr<curl_slist, SlistDeleter> list;
-  auto addHeader = [&](const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (next) {
-      (void)list.release();
-      list.reset(next);
-    }
-  };
-  for (const auto& [name, value] : canonical) {
-    // "Name;" sends a header with an empty value; "Name:" would remove it.
-    addHeader(value.empty() ? name + ";" : name + ": " + value);
-  }
-  // The body goes with its length at once, never after an interim 100 reply.
-  if (!canonical.count("Expect")) addHeader("Expect:");
-
-  Collected got;
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_CURLU, parsed.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // Never a proxy, whatever http_proxy, https_proxy or all_proxy say.
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  // Verified TLS against the system's trust store; SSL_CERT_FILE and SSL_CERT_DIR replace the
-  // default bundle and directory, as for every OpenSSL program.
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  if (const char* file = envValue("SSL_CERT_FILE")) curl_easy_setopt(h, CURLOPT_CAINFO, file);
-  if (const char* dir = envValue("SSL_CERT_DIR")) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
-  // One connection for this exchange only.
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  // Bounded waits: connecting, and any stretch without a byte from the device.
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds.load());
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, idleSeconds.load());
-  // Every encoding libcurl can undo is offered and undone before the body is read.
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "terraform-provider-ferrox/0.1.0");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &got);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &got);
-
-  if (method == "GET" && !body) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  } else if (method == "HEAD" && !body) {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    if (body) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
-    }
-  }
-
-  CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) {
+  auto fail = [&](const std::string& cause) -> HttpResult {
     log.Println("[INFO] error ");
-    std::string why = got.tooLarge ? "reply body exceeds " + std::to_string(kMaxBody) + " bytes"
-                      : errbuf[0]  ? std::string(errbuf)
-                                   : std::string(curl_easy_strerror(rc));
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + why}};
+    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + cause}};
+  };
+  const auto connectLimit = std::chrono::seconds(connectSeconds.load());
+  const auto idleLimit = std::chrono::seconds(idleSeconds.load());
+
+  asio::io_context ioc;
+  asio::ssl::context ctx(asio::ssl::context::tls_client);
+  ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                  asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                  asio::ssl::context::no_tlsv1_1);
+  // The system's trusted roots; SSL_CERT_FILE and SSL_CERT_DIR replace the default bundle and
+  // directory, as for every OpenSSL program.
+  boost::system::error_code ec;
+  ctx.set_default_verify_paths(ec);
+  ctx.set_verify_mode(asio::ssl::verify_peer);
+
+  beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
+  SSL* ssl = stream.native_handle();
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  if (isAddress(u->host)) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, u->host.c_str());
+  } else {
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    X509_VERIFY_PARAM_set1_host(param, u->host.c_str(), 0);
+    SSL_set_tlsext_host_name(ssl, u->host.c_str());
   }
 
+  // Resolve, connect and shake hands within the connect limit. No proxy is ever consulted.
+  tcp::resolver resolver(ioc);
+  tcp::resolver::results_type endpoints;
+  ec = step(ioc, [&](auto done) {
+    resolver.async_resolve(u->host, u->port,
+                           [&, done](boost::system::error_code e, tcp::resolver::results_type r) {
+                             endpoints = std::move(r);
+                             done(e);
+                           });
+  });
+  if (ec) return fail("dial tcp: lookup " + u->host + ": " + ec.message());
+  beast::get_lowest_layer(stream).expires_after(connectLimit);
+  ec =
+      step(ioc, [&](auto done) { beast::get_lowest_layer(stream).async_connect(endpoints, done); });
+  if (ec) return fail(describe(ec, ("dial tcp " + u->hostHeader).c_str()));
+  ec = step(ioc, [&](auto done) { stream.async_handshake(asio::ssl::stream_base::client, done); });
+  if (ec) {
+    long verify = SSL_get_verify_result(ssl);
+    if (verify != X509_V_OK) {
+      return fail(std::string("tls: failed to verify certificate: ") +
+                  X509_verify_cert_error_string(verify));
+    }
+    return fail(describe(ec, "tls handshake"));
+  }
+
+  http::request<http::string_body> req{http::string_to_verb(method), u->target, 11};
+  if (req.method() == http::verb::unknown) req.method_string(method);
+  req.set(http::field::host, u->hostHeader);
+  req.set(http::field::user_agent, "terraform-provider-ferrox/0.1.0");
+  req.set(http::field::accept_encoding, "gzip, deflate");
+  for (const auto& [name, value] : canonical) req.set(name, value);
+  if (body) {
+    req.body() = *body;
+    req.content_length(body->size());
+  }
+  beast::get_lowest_layer(stream).expires_after(idleLimit);
+  ec = step(ioc, [&](auto done) { http::async_write(stream, req, done); });
+  if (ec) return fail(describe(ec, "write"));
+
+  // Read the reply; any stretch without a byte longer than the idle limit fails the exchange.
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(kBodyLimit);
+  while (!parser.is_done()) {
+    beast::get_lowest_layer(stream).expires_after(idleLimit);
+    ec = step(ioc, [&](auto done) { http::async_read_some(stream, buffer, parser, done); });
+    if (!ec) continue;
+    if (ec == http::error::body_limit) {
+      return fail("reply body exceeds " + std::to_string(kBodyLimit) + " bytes");
+    }
+    if (parser.is_header_done() && ec != beast::error::timeout) break;  // keep what was read
+    if (ec == http::error::end_of_stream) return fail("unexpected EOF");
+    return fail(describe(ec, "read"));
+  }
+
+  auto& res = parser.get();
   Response reply;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.code);
-  reply.status = got.status.empty() ? std::to_string(reply.code) : got.status;
-  reply.body = std::move(got.body);
+  reply.code = static_cast<long>(res.result_int());
+  std::string reason(res.reason());
+  reply.status = std::to_string(reply.code) + (reason.empty() ? "" : " " + reason);
+  reply.body = std::move(res.body());
+  std::string encoding(res[http::field::content_encoding]);
+  for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (encoding == "gzip" || encoding == "x-gzip") reply.body = inflateBody(reply.body, true);
+  if (encoding == "deflate") reply.body = inflateBody(reply.body, false);
+
+  beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
+  step(ioc, [&](auto done) { stream.async_shutdown(done); });
+
   log.Println("[INFO] status -" + reply.status);
   return {std::move(reply), std::nullopt};
 }
