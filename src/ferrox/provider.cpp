@@ -1,5 +1,6 @@
 #include "ferrox/provider.h"
 
+#include "ferrox/config.h"
 #include "ferrox/resource_ferrox_ethernet.h"
 #include "ferrox/resource_ferrox_rib_route.h"
 #include "ferrox/resource_ferrox_server.h"
@@ -64,7 +65,21 @@ nlohmann::json toWireJson(const sdk::Value& v) {
   }
 }
 
-// Placeholder until the login lands: records nothing and succeeds.
-sdk::ConfigureResult providerConfigure(const sdk::ResourceData&) { return {}; }
+sdk::ConfigureResult providerConfigure(const sdk::ResourceData& d) {
+  Config config;
+  config.Address = d.GetString("address");
+  config.Username = d.GetString("username");
+  config.Password = d.GetString("password");
+  ClientResult result = config.Client();
+  sdk::ConfigureResult out;
+  if (result.err) {
+    out.diags.error(
+        result.err->summary, result.err->detail,
+        result.err->attribute.empty() ? sdk::AttributePath{} : sdk::pathOf(result.err->attribute));
+    return out;
+  }
+  out.meta = std::move(result.client);  // a ferrox::Ferrox, see ferrox.h
+  return out;
+}
 
 }  // namespace ferrox

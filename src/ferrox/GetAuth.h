@@ -1,0 +1,72 @@
+// The device login: one POST of the user name and password to the authentication path, whose
+// reply's signature becomes the Authorization value "Q42 " + signature of every later request.
+// The login documents are wire records (the JSON rules of client/wire.h).
+// Stateless and thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "client/wire.h"
+
+namespace ferrox {
+
+// The login records print in their plain rendering, like every wire record.
+using client::toText;
+
+// Login request: {"credentials":{"username":...,"password":...}}; no field is ever omitted.
+struct Credentials {
+  std::string Username;
+  std::string Password;
+};
+struct Payload {
+  ferrox::Credentials Credentials;
+};
+
+// Login reply: {"authresponse":{"signature":...,"description":...}}.
+struct Auth {
+  std::string Signature;
+  std::string Description;
+};
+struct Res {
+  ferrox::Auth Auth;
+};
+
+// How a login went, beyond the Authorization value: `ok` only for a 2xx reply that decoded and
+// carried a signature; otherwise `cause` says why, in words for a diagnostic. The cause never
+// holds the password, the signature or the Authorization value.
+struct LoginReport {
+  bool ok = false;
+  std::string cause;
+};
+
+// Returns "Q42 " followed by the signature exactly as the device sent it, or "Q42 " alone
+// when the exchange fails, the reply does not decode or it has no signature. Lines: file log
+// "[INFO] host+uri - " + host + uri, DoHttp's lines, and on a failure the lines of its kind.
+// `report`, when given, receives the outcome.
+std::string getAuthHeader(const std::string& host, const std::string& username,
+                          const std::string& password, const std::string& uri,
+                          LoginReport* report = nullptr);
+
+// `text` with every occurrence of each non-empty secret replaced by "<redacted>".
+std::string withoutSecrets(std::string text, std::initializer_list<std::string_view> secrets);
+
+}  // namespace ferrox
+
+template <>
+inline constexpr auto client::wire::fields<ferrox::Credentials> =
+    client::wire::table(client::wire::field("Username", "username", &ferrox::Credentials::Username,
+                                            client::wire::kAlways),
+                        client::wire::field("Password", "password", &ferrox::Credentials::Password,
+                                            client::wire::kAlways));
+template <>
+inline constexpr auto client::wire::fields<ferrox::Payload> =
+    client::wire::table(client::wire::field("Credentials", "credentials",
+                                            &ferrox::Payload::Credentials, client::wire::kAlways));
+template <>
+inline constexpr auto client::wire::fields<ferrox::Auth> = client::wire::table(
+    client::wire::field("Signature", "signature", &ferrox::Auth::Signature),
+    client::wire::field("Description", "description", &ferrox::Auth::Description));
+template <>
+inline constexpr auto client::wire::fields<ferrox::Res> =
+    client::wire::table(client::wire::field("Auth", "authresponse", &ferrox::Res::Auth));

@@ -1,0 +1,37 @@
+// The device client value `Ferrox` and the login session that makes it.
+//
+// Configuration produces one Ferrox and the SDK hands it, unchanged, to every resource
+// operation: the operation's `sdk::Meta` is a std::any holding a `ferrox::Ferrox` by value, so
+// operations read it with
+//     const ferrox::Ferrox& c = std::any_cast<const ferrox::Ferrox&>(meta);
+// or, without the risk of std::bad_any_cast when the provider was never configured, with
+// `ferrox::clientOf(meta)`, which yields an empty client value (empty Host) in that case.
+// Immutable after configuration; safe to read from any number of threads.
+#pragma once
+
+#include <any>
+#include <memory>
+#include <string>
+
+#include "ferrox/GetAuth.h"
+
+namespace ferrox {
+
+struct Ferrox {
+  std::string Host;                 // the address setting, as given (name or address[:port])
+  std::string User;                 // never set
+  std::string Password;             // never set
+  std::string Token;                // the Authorization value: "Q42 " + signature
+  std::shared_ptr<void> Transport;  // never set: every exchange makes its own client
+};
+
+// Logs in once: "[INFO] TOKEN" on the standard-error log, then getAuthHeader with the path
+// "/devcfg/v3/auth". Returns Host = address and Token = the Authorization value; `report`,
+// when given, receives how the login went.
+Ferrox NewTokenSession(const std::string& address, const std::string& username,
+                       const std::string& password, LoginReport* report = nullptr);
+
+// The client value held by an operation's meta, or an empty one when it holds none.
+const Ferrox& clientOf(const std::any& meta);
+
+}  // namespace ferrox
