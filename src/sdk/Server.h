@@ -13,16 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "sdk/Codec.h"
 #include "sdk/Diagnostics.h"
 #include "sdk/Provider.h"
 
 namespace sdk {
-
-// A value on the wire: msgpack bytes, or JSON text when msgpack is empty.
-struct DynamicValue {
-  std::string msgpack;
-  std::string json;
-};
 
 // The protocol's schema form.
 struct SchemaBlock;

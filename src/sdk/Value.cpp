@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace sdk {
 
@@ -153,15 +154,18 @@ std::string Type::friendlyName() const {
 
 namespace {
 
-// Canonical decimal text of a finite double, shortest form that reads back exactly.
-std::string shortestDouble(double v) {
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
+constexpr long kMaxExponent = 10000;  // beyond 10^±10000 a number text is refused
+constexpr size_t kMaxPlain = 400;     // longer plain decimal texts are written with an exponent
+
+// Canonical decimal: value = (negative ? -1 : 1) * 0.digits * 10^exponent, digits without
+// leading or trailing zeros; zero has no digits.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long exponent = 0;
+  bool operator==(const Decimal&) const = default;
+  bool whole() const { return digits.empty() || exponent >= static_cast<long>(digits.size()); }
+};
 
 bool isDecimal(std::string_view s) {
   size_t i = 0;
@@ -183,25 +187,71 @@ bool isDecimal(std::string_view s) {
   return i == s.size();
 }
 
-// Whether a decimal text has no fractional part (exponent taken into account).
-bool decimalIsWhole(std::string_view s) {
-  size_t e = s.find_first_of("eE");
-  std::string_view mant = s.substr(0, e);
-  long exp = e == std::string_view::npos
-                 ? 0
-                 : std::strtol(std::string(s.substr(e + 1)).c_str(), nullptr, 10);
-  size_t dot = mant.find('.');
-  if (dot == std::string_view::npos) {
-    if (exp >= 0) return true;
-    // negative exponent: whole only if enough trailing zeros
-    size_t zeros = 0;
-    for (size_t i = mant.size(); i > 0 && mant[i - 1] == '0'; --i) ++zeros;
-    return static_cast<long>(zeros) >= -exp;
+// Reads a text that isDecimal accepted; nullopt when the exponent is absurd.
+std::optional<Decimal> toDecimal(std::string_view s) {
+  Decimal d;
+  size_t i = 0;
+  if (s[i] == '-' || s[i] == '+') d.negative = s[i++] == '-';
+  std::string mantissa;
+  long pointAt = -1;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    if (s[i] == '.') {
+      pointAt = static_cast<long>(mantissa.size());
+    } else {
+      mantissa += s[i];
+    }
   }
-  std::string_view frac = mant.substr(dot + 1);
-  size_t last = frac.find_last_not_of('0');
-  size_t significant = last == std::string_view::npos ? 0 : last + 1;
-  return static_cast<long>(significant) <= exp;
+  if (pointAt < 0) pointAt = static_cast<long>(mantissa.size());
+  long exp = 0;
+  if (i < s.size()) {
+    ++i;
+    bool negExp = false;
+    if (s[i] == '-' || s[i] == '+') negExp = s[i++] == '-';
+    for (; i < s.size(); ++i) {
+      exp = exp * 10 + (s[i] - '0');
+      if (exp > 10 * kMaxExponent) return std::nullopt;
+    }
+    if (negExp) exp = -exp;
+  }
+  size_t first = mantissa.find_first_not_of('0');
+  if (first == std::string::npos) return Decimal{};  // zero, whatever its sign
+  size_t last = mantissa.find_last_not_of('0');
+  d.digits = mantissa.substr(first, last - first + 1);
+  d.exponent = pointAt - static_cast<long>(first) + exp;
+  if (d.exponent > kMaxExponent || d.exponent < -kMaxExponent) return std::nullopt;
+  return d;
+}
+
+// The exact decimal value of a finite double (glibc prints every digit exactly).
+Decimal exactDecimal(double v) {
+  std::vector<char> buf(1200);
+  std::snprintf(buf.data(), buf.size(), "%.1100f", v);
+  return *toDecimal(buf.data());
+}
+
+std::string plainText(const Decimal& d) {
+  if (d.digits.empty()) return "0";
+  std::string out = d.negative ? "-" : "";
+  long n = static_cast<long>(d.digits.size());
+  if (d.exponent > static_cast<long>(kMaxPlain) || d.exponent < -static_cast<long>(kMaxPlain)) {
+    out += d.digits.substr(0, 1);
+    if (n > 1) out += "." + d.digits.substr(1);
+    return out + "e" + std::to_string(d.exponent - 1);
+  }
+  if (d.exponent <= 0) return out + "0." + std::string(-d.exponent, '0') + d.digits;
+  if (d.exponent >= n) return out + d.digits + std::string(d.exponent - n, '0');
+  return out + d.digits.substr(0, d.exponent) + "." + d.digits.substr(d.exponent);
+}
+
+// Canonical decimal text of a finite double, shortest form that reads back exactly.
+std::string shortestDouble(double v) {
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  char buf[64];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  return buf;
 }
 
 }  // namespace
@@ -220,24 +270,20 @@ Number Number::fromDouble(double v) {
 
 std::optional<Number> Number::parse(std::string_view text) {
   if (!isDecimal(text)) return std::nullopt;
-  std::string s(text);
-  if (s.find_first_of(".eE") == std::string::npos) {
+  std::optional<Decimal> d = toDecimal(text);
+  if (!d) return std::nullopt;
+  std::string plain = plainText(*d);
+  if (d->whole() && plain.size() <= 20) {
     errno = 0;
     char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
+    long long v = std::strtoll(plain.c_str(), &end, 10);
     if (errno == 0 && end && *end == '\0') return Number(static_cast<int64_t>(v));
   }
-  double d = std::strtod(s.c_str(), nullptr);
-  if (std::isfinite(d)) {
-    // Below 2^53 a whole number is exact as a double; other values stay doubles only when the
-    // text is the double's own shortest form.
-    if (decimalIsWhole(s) && std::fabs(d) < 9007199254740992.0) return fromDouble(d);
-    if (!decimalIsWhole(s) && shortestDouble(d) == s) return fromDouble(d);
-  }
+  double f = std::strtod(std::string(text).c_str(), nullptr);
+  if (std::isfinite(f) && exactDecimal(f) == *d) return fromDouble(f);
   Number n;
   n.rep_ = Rep::Text;
-  n.text_ = s;
-  if (!s.empty() && s[0] == '+') n.text_ = s.substr(1);
+  n.text_ = plain;
   return n;
 }
 
@@ -252,10 +298,14 @@ bool Number::isWhole() const {
     case Rep::Float:
       return std::isfinite(float_) && float_ == std::trunc(float_);
     case Rep::Text:
-      return decimalIsWhole(text_);
+      return toDecimal(text_)->whole();
   }
   return false;
 }
+
+bool Number::isDouble() const { return rep_ == Rep::Float; }
+
+bool Number::isFinite() const { return rep_ != Rep::Float || std::isfinite(float_); }
 
 double Number::toDouble() const {
   switch (rep_) {
@@ -274,18 +324,40 @@ std::string Number::text() const {
     case Rep::Int:
       return std::to_string(int_);
     case Rep::Float:
-      return shortestDouble(float_);
+      if (!std::isfinite(float_)) return shortestDouble(float_);
+      if (float_ == std::trunc(float_)) return plainText(exactDecimal(float_));
+      return plainText(*toDecimal(shortestDouble(float_)));
     case Rep::Text:
       return text_;
   }
   return "0";
 }
 
+std::string Number::exactText() const {
+  if (rep_ == Rep::Float && std::isfinite(float_)) return plainText(exactDecimal(float_));
+  return text();
+}
+
 bool Number::operator==(const Number& other) const {
   if (rep_ == Rep::Int && other.rep_ == Rep::Int) return int_ == other.int_;
-  if (rep_ != Rep::Text && other.rep_ != Rep::Text) return toDouble() == other.toDouble();
-  return text() == other.text();
+  if (!isFinite() || !other.isFinite()) {
+    return rep_ == Rep::Float && other.rep_ == Rep::Float && float_ == other.float_;
+  }
+  auto decimal = [](const Number& n) {
+    if (n.rep_ == Rep::Float) return exactDecimal(n.float_);
+    return *toDecimal(n.text());
+  };
+  return decimal(*this) == decimal(other);
 }
+
+namespace {
+
+// A JSON string literal; invalid UTF-8 is replaced rather than refused.
+std::string quoted(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
 
 // ---- Value -----------------------------------------------------------------------------------
 
@@ -426,9 +498,10 @@ std::string Value::debugString() const {
   if (state_ == State::Unknown) return "cty.UnknownVal(cty." + type_.friendlyName() + ")";
   switch (type_.kind()) {
     case Type::Kind::String:
-      return "cty.StringVal(" + nlohmann::json(string_).dump() + ")";
+      return "cty.StringVal(" + quoted(string_) + ")";
     case Type::Kind::Number:
-      return "cty.NumberIntVal(" + number_.text() + ")";
+      if (number_.isInt64()) return "cty.NumberIntVal(" + number_.text() + ")";
+      return "cty.MustParseNumberVal(\"" + number_.text() + "\")";
     case Type::Kind::Bool:
       return bool_ ? "cty.True" : "cty.False";
     case Type::Kind::List:
@@ -447,7 +520,7 @@ std::string Value::debugString() const {
       for (const auto& [name, a] : attributes_) {
         if (!first) out += ", ";
         first = false;
-        out += nlohmann::json(name).dump() + ": " + a.debugString();
+        out += quoted(name) + ": " + a.debugString();
       }
       return out + "})";
     }

@@ -1,0 +1,58 @@
+// The value wire formats of plugin protocol 5: msgpack (what every answer carries) and JSON
+// (what stored state and some requests carry). Decoding walks the bytes together with the
+// expected type and is total: malformed bytes or a value of the wrong shape give an error (with
+// the path of the offending value), never an exception or a crash.
+// Stateless; every function may be called from any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sdk/Diagnostics.h"
+#include "sdk/Value.h"
+
+namespace sdk {
+
+// Why a value did not decode, and where.
+struct DecodeError {
+  std::string message;  // "a number is required"
+  AttributePath path;   // empty for the whole value
+  // "at port_list[0].port: a number is required" (or just the message for the whole value).
+  std::string describe() const;
+};
+
+// A value on the wire: msgpack bytes, or JSON text when msgpack is empty.
+struct DynamicValue {
+  std::string msgpack;
+  std::string json;
+};
+
+// msgpack (tfplugin5 value format): null is nil, unknown is an extension (any code; a refined
+// unknown's refinements are ignored), numbers as the most compact integer, a float64 when the
+// double is exact, or decimal text; objects carry every attribute of their type.
+std::string encodeMsgpack(const Value& v);
+std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, DecodeError* err);
+
+// JSON (go-cty's rules): objects with every attribute, keys sorted; numbers as exact decimal
+// text. Unknown values and infinities cannot be written (nullopt with `err`).
+std::optional<std::string> encodeJson(const Value& v, DecodeError* err = nullptr);
+struct JsonOptions {
+  // Attributes the object type does not have are dropped at any depth instead of refused
+  // (state written under another version of the schema).
+  bool dropUnknownAttributes = false;
+};
+// Lenient where go-cty is: a missing object attribute is null, a number may come as a string
+// holding one, a string as a number or bool, a bool as "true"/"false".
+std::optional<Value> decodeJson(const Type& type, std::string_view text, DecodeError* err,
+                                JsonOptions options = {});
+
+// A DynamicValue of a request: msgpack when present, else JSON, else (both empty) null.
+std::optional<Value> decodeDynamic(const Type& type, const DynamicValue& dv, DecodeError* err);
+// Every answer is msgpack.
+DynamicValue encodeDynamic(const Value& v);
+
+// Dotted form of a path for messages: "port_list.0.port".
+std::string pathText(const AttributePath& path);
+
+}  // namespace sdk
