@@ -1,8 +1,10 @@
 // ProviderServer: the provider side of plugin protocol 5 without any transport. Each method
 // takes and returns plain values (DynamicValue bytes in msgpack or JSON, diagnostics), so the
 // gRPC layer only converts messages and the SDK can be tested in process.
+// Every request with an unknown type name, undecodable bytes or a value of the wrong shape gets
+// an error diagnostic; no method throws.
 // Thread safety: every method may be called concurrently; Configure swaps the client value
-// atomically for later calls.
+// atomically for later calls (calls already running keep the value they started with).
 #pragma once
 
 #include <cstdint>
@@ -15,39 +17,10 @@
 
 #include "sdk/Codec.h"
 #include "sdk/Diagnostics.h"
+#include "sdk/ProtoSchema.h"
 #include "sdk/Provider.h"
 
 namespace sdk {
-
-// The protocol's schema form.
-struct SchemaBlock;
-struct SchemaAttribute {
-  std::string name;
-  std::string typeJson;  // "string", "number", ...
-  std::string description;
-  bool required = false;
-  bool optional = false;
-  bool computed = false;
-  bool sensitive = false;
-};
-struct NestedBlock {
-  enum class Nesting { Invalid = 0, Single = 1, List = 2, Set = 3, Map = 4, Group = 5 };
-  std::string typeName;
-  std::shared_ptr<const SchemaBlock> block;
-  Nesting nesting = Nesting::List;
-  int64_t minItems = 0;
-  int64_t maxItems = 0;
-};
-struct SchemaBlock {
-  int64_t version = 0;
-  std::vector<SchemaAttribute> attributes;  // sorted by name
-  std::vector<NestedBlock> blockTypes;      // sorted by name
-  std::string description;
-};
-struct ProtoSchema {
-  int64_t version = 0;
-  SchemaBlock block;
-};
 
 struct GetSchemaResponse {
   ProtoSchema provider;
@@ -82,6 +55,8 @@ struct ApplyChangeResponse {
   bool legacyTypeSystem = false;
 };
 
+struct ResourceEntry;
+
 class ProviderServer {
  public:
   explicit ProviderServer(Provider provider);
@@ -110,10 +85,15 @@ class ProviderServer {
 
  private:
   std::shared_ptr<const Meta> meta() const;
+  // The resource type of a request; null (with an error in `diags`) when unknown.
+  const ResourceEntry* entry(const std::string& type, Diagnostics& diags) const;
 
   Provider provider_;
+  std::shared_ptr<const SchemaMap> settings_;
+  Type settingsType_;
+  std::map<std::string, std::shared_ptr<const ResourceEntry>> resources_;
   mutable std::mutex mu_;
-  std::shared_ptr<const Meta> meta_;
+  std::shared_ptr<const Meta> meta_;  // null until a Configure succeeded
 };
 
 }  // namespace sdk

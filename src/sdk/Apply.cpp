@@ -1,0 +1,128 @@
+// Applying a planned change: create, update or delete, and the state each outcome leaves.
+//   create ok, identity set        -> the planned object with id = identity
+//   create/update ok, no identity  -> error "not recorded" (null after a create, the prior
+//                                     object after an update)
+//   create failed, no identity     -> null + the error (nothing is recorded)
+//   create failed, identity set    -> the object + the error (Terraform taints it)
+//   update failed                  -> the prior object + the error
+//   delete ok                      -> null; delete failed -> the prior object + the error
+//   identity differs from a known planned id -> the object under the identity + an error
+#include "sdk/Lifecycle.h"
+
+namespace sdk {
+namespace {
+
+// A copy with every unknown value made null (a state must be wholly known).
+Value withoutUnknowns(const Value& v) {
+  if (!v.isKnown()) return Value::Null(v.type());
+  if (v.isNull()) return v;
+  switch (v.type().kind()) {
+    case Type::Kind::List:
+    case Type::Kind::Set: {
+      Value::Elements elements;
+      for (const auto& e : v.elements()) elements.push_back(withoutUnknowns(e));
+      return v.type().kind() == Type::Kind::List ? Value::List(v.type().element(), elements)
+                                                 : Value::Set(v.type().element(), elements);
+    }
+    case Type::Kind::Map:
+    case Type::Kind::Object: {
+      Value out = v;
+      for (const auto& [name, a] : v.attributes()) out = out.withAttr(name, withoutUnknowns(a));
+      return out;
+    }
+    default:
+      return v;
+  }
+}
+
+Diagnostics notConfigured(const ResourceEntry& r, const char* operation) {
+  return Error("Provider not configured",
+               std::string("The ") + operation + " operation of " + r.name +
+                   " did not run because the provider has not been configured.");
+}
+
+}  // namespace
+
+ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, const Value& planned,
+                                const std::string& plannedPrivate, const Meta* meta) {
+  ApplyChangeResponse out;
+  out.privateData = plannedPrivate;
+  std::string priorId = storedId(prior);
+
+  if (planned.isNull()) {  // delete
+    out.newState = encodeDynamic(Value::Null(r.type));
+    if (prior.isNull() || priorId.empty()) return out;  // nothing was ever recorded
+    if (!meta) {
+      out.diags = notConfigured(r, "delete");
+    } else if (r.def->destroy) {
+      ResourceData d(r.schema, prior, prior);
+      out.diags = runCallback(r, "delete", r.def->destroy, d, *meta);
+    }
+    if (out.diags.hasError()) {
+      out.newState = encodeDynamic(prior);  // the object stays
+    } else {
+      out.privateData.clear();
+    }
+    return out;
+  }
+
+  bool create = prior.isNull() || priorId.empty();
+  const char* operation = create ? "create" : "update";
+  const CrudFunc& callback = create ? r.def->create : r.def->update;
+  ResourceData d(r.schema, planned, create ? Value::Null(r.type) : prior);
+  if (!meta) {
+    out.diags = notConfigured(r, operation);
+  } else if (!callback) {
+    out.diags.error("Operation not supported",
+                    "The resource type " + r.name + " does not support " + operation + ".");
+  } else {
+    out.diags = runCallback(r, operation, callback, d, *meta);
+  }
+  std::string identity = d.Id();
+
+  if (out.diags.hasError()) {
+    if (!create) {
+      out.newState = encodeDynamic(prior);
+    } else if (identity.empty()) {
+      out.newState = encodeDynamic(Value::Null(r.type));
+    } else {
+      out.newState = encodeDynamic(withoutUnknowns(withIdentity(r, planned, identity)));
+    }
+    return out;
+  }
+
+  if (identity.empty()) {
+    out.diags.error(
+        std::string("The ") + r.name + " was not recorded",
+        std::string("The ") + operation + " operation of " + r.name +
+            " reported success but left no identity, so the object was not recorded in the "
+            "state. It may not exist on the remote system, or it may exist there unmanaged.");
+    out.newState = encodeDynamic(create ? Value::Null(r.type) : prior);
+    return out;
+  }
+
+  Value newState = withIdentity(r, planned, identity);
+  if (HasImplicitId(*r.schema)) {
+    const Value& plannedIdValue = planned.attr("id");
+    if (plannedIdValue.isKnown() && !plannedIdValue.isNull() &&
+        plannedIdValue.type().kind() == Type::Kind::String &&
+        plannedIdValue.asString() != identity) {
+      out.diags.error("Unexpected identity after " + std::string(operation),
+                      "The " + std::string(operation) + " operation of " + r.name +
+                          " was planned with the identity \"" + plannedIdValue.asString() +
+                          "\" but left the identity \"" + identity +
+                          "\". The object is recorded under \"" + identity + "\".",
+                      {{PathStep::Kind::Attribute, "id", 0}});
+    }
+  }
+  if (!newState.isWhollyKnown()) {
+    out.diags.error("Unknown values after " + std::string(operation),
+                    "The " + std::string(operation) + " operation of " + r.name +
+                        " left values that are still unknown; they are recorded as null.");
+    newState = withoutUnknowns(newState);
+  }
+  out.newState = encodeDynamic(newState);
+  return out;
+}
+
+}  // namespace sdk

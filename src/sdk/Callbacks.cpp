@@ -1,0 +1,35 @@
+// Running a resource's callbacks so that nothing they throw crosses into the protocol layer.
+#include <exception>
+
+#include "sdk/Lifecycle.h"
+
+namespace sdk {
+
+Diagnostics runCallback(const ResourceEntry& r, const char* operation, const CrudFunc& callback,
+                        ResourceData& d, const Meta& meta) {
+  std::string what;
+  try {
+    return callback(d, meta);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  return Error("Internal error in the provider", std::string("The ") + operation +
+                                                     " operation of " + r.name +
+                                                     " failed unexpectedly: " + what + ".");
+}
+
+Value withIdentity(const ResourceEntry& r, const Value& object, const std::string& identity) {
+  if (object.isNull() || !object.isKnown() || !HasImplicitId(*r.schema)) return object;
+  return object.withAttr("id", Value::String(identity));
+}
+
+std::string storedId(const Value& state) {
+  if (state.isNull() || !state.isKnown() || state.type().kind() != Type::Kind::Object) return "";
+  const Value& id = state.attr("id");
+  if (id.isNull() || !id.isKnown() || id.type().kind() != Type::Kind::String) return "";
+  return id.asString();
+}
+
+}  // namespace sdk

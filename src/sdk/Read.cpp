@@ -1,0 +1,39 @@
+// Refreshing one object: the resource's Read decides whether it still exists (an empty
+// identity: gone); an error keeps the stored state. Read never changes attributes, so the next
+// plan sees exactly what was stored.
+#include "sdk/Lifecycle.h"
+
+namespace sdk {
+
+ReadResourceResponse readResource(const ResourceEntry& r, const Value& current,
+                                  const std::string& privateData, const Meta* meta) {
+  ReadResourceResponse out;
+  out.privateData = privateData;
+  if (current.isNull() || storedId(current).empty()) {
+    out.newState = encodeDynamic(Value::Null(r.type));
+    return out;
+  }
+  if (!r.def->read) {
+    out.newState = encodeDynamic(current);
+    return out;
+  }
+  if (!meta) {
+    out.diags.error("Provider not configured",
+                    "The read operation of " + r.name +
+                        " did not run because the provider has not been configured.");
+    out.newState = encodeDynamic(current);
+    return out;
+  }
+  ResourceData d(r.schema, current, current);
+  out.diags = runCallback(r, "read", r.def->read, d, *meta);
+  if (out.diags.hasError()) {
+    out.newState = encodeDynamic(current);  // the stored state stays
+    return out;
+  }
+  std::string identity = d.Id();
+  out.newState =
+      encodeDynamic(identity.empty() ? Value::Null(r.type) : withIdentity(r, current, identity));
+  return out;
+}
+
+}  // namespace sdk

@@ -1,0 +1,256 @@
+// ProviderServer: decodes each request's values with the right schema, finds the resource
+// type, and hands over to the lifecycle rules; guards every method so that nothing throws.
+#include "sdk/Server.h"
+
+#include <exception>
+
+#include "sdk/Lifecycle.h"
+
+namespace sdk {
+namespace {
+
+// Runs `body`; an exception becomes an error diagnostic in a fresh response.
+template <typename Response, typename Body>
+Response guarded(const char* rpc, Body&& body) {
+  std::string what;
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  Response r{};
+  Diagnostics diags = Error("Internal error in the provider",
+                            std::string(rpc) + " failed unexpectedly: " + what + ".");
+  if constexpr (std::is_same_v<Response, Diagnostics>) {
+    r = diags;
+  } else {
+    r.diags = diags;
+  }
+  return r;
+}
+
+// Decodes one value of a request; an error diagnostic names the field and the offending path.
+std::optional<Value> decodeField(const Type& type, const DynamicValue& dv, const char* field,
+                                 const char* rpc, Diagnostics& diags) {
+  DecodeError err;
+  std::optional<Value> v = decodeDynamic(type, dv, &err);
+  if (!v) {
+    diags.error(std::string("Invalid ") + field + " value",
+                std::string("The ") + field + " of the " + rpc +
+                    " request does not match the schema: " + err.describe() + ".",
+                err.path);
+  }
+  return v;
+}
+
+}  // namespace
+
+ProviderServer::ProviderServer(Provider provider)
+    : provider_(std::move(provider)),
+      settings_(std::make_shared<const SchemaMap>(provider_.schema)),
+      settingsType_(ImpliedType(provider_.schema)) {
+  for (const auto& [name, def] : provider_.resources) {
+    auto e = std::make_shared<ResourceEntry>();
+    e->name = name;
+    e->def = &def;
+    e->schema = std::make_shared<const SchemaMap>(def.schema);
+    e->type = ResourceType(def.schema);
+    resources_.emplace(name, std::move(e));
+  }
+}
+
+std::shared_ptr<const Meta> ProviderServer::meta() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return meta_;
+}
+
+const ResourceEntry* ProviderServer::entry(const std::string& type, Diagnostics& diags) const {
+  auto it = resources_.find(type);
+  if (it != resources_.end()) return it->second.get();
+  diags.error("unknown resource type: " + type,
+              "The provider has no resource type \"" + type + "\".");
+  return nullptr;
+}
+
+GetSchemaResponse ProviderServer::GetSchema() const {
+  return guarded<GetSchemaResponse>("GetSchema", [&] {
+    GetSchemaResponse r;
+    r.provider = toProtoSchema(provider_.schema, SchemaFor::Provider);
+    r.providerMeta = ProtoSchema{};  // an empty block
+    for (const auto& [name, e] : resources_) {
+      r.resources.emplace(name, toProtoSchema(*e->schema, SchemaFor::Resource));
+    }
+    return r;
+  });
+}
+
+PrepareConfigResponse ProviderServer::PrepareProviderConfig(const DynamicValue& config) const {
+  return guarded<PrepareConfigResponse>("PrepareProviderConfig", [&] {
+    PrepareConfigResponse r;
+    std::optional<Value> v =
+        decodeField(settingsType_, config, "config", "PrepareProviderConfig", r.diags);
+    if (!v) return r;
+    Value prepared = *v;
+    if (!prepared.isNull() && prepared.isKnown()) {
+      for (const auto& [name, s] : provider_.schema) {
+        if (s.envDefault.empty() || !prepared.attr(name).isNull()) continue;
+        std::string error;
+        std::optional<Value> d = envDefaultAsValue(s, &error);
+        if (d) {
+          prepared = prepared.withAttr(name, *d);
+        } else if (!error.empty()) {
+          r.diags.error("error setting default for \"" + name + "\": " + error, "",
+                        {{PathStep::Kind::Attribute, name, 0}});
+        }
+      }
+    }
+    if (r.diags.hasError()) return r;
+    r.diags.add(validateBlock(provider_.schema, prepared));
+    r.prepared = encodeDynamic(prepared);  // returned even when validation found errors
+    return r;
+  });
+}
+
+Diagnostics ProviderServer::ValidateResourceTypeConfig(const std::string& type,
+                                                       const DynamicValue& config) const {
+  return guarded<Diagnostics>("ValidateResourceTypeConfig", [&] {
+    Diagnostics diags;
+    const ResourceEntry* e = entry(type, diags);
+    if (!e) return diags;
+    std::optional<Value> v =
+        decodeField(e->type, config, "config", "ValidateResourceTypeConfig", diags);
+    if (!v) return diags;
+    if (HasImplicitId(*e->schema) && v->isKnown() && !v->isNull() && !v->attr("id").isNull()) {
+      // The identity comes from the operations; a configured value could never be kept.
+      diags.error("Value for unconfigurable attribute",
+                  "Can't configure a value for \"id\": its value will be decided automatically "
+                  "based on the result of applying this configuration.",
+                  {{PathStep::Kind::Attribute, "id", 0}});
+    }
+    diags.add(validateBlock(*e->schema, *v));
+    if (e->def->validate) {
+      try {
+        diags.add(e->def->validate(*v));
+      } catch (const std::exception& ex) {
+        diags.error("Internal error in the provider",
+                    "The validation of " + type + " failed unexpectedly: " + ex.what() + ".");
+      }
+    }
+    return diags;
+  });
+}
+
+Diagnostics ProviderServer::ValidateDataSourceConfig(const std::string& type,
+                                                     const DynamicValue&) const {
+  return Error("unknown data source type: " + type,
+               "The provider has no data source \"" + type + "\".");
+}
+
+UpgradeStateResponse ProviderServer::UpgradeResourceState(
+    const std::string& type, int64_t, const std::string& rawJson,
+    const std::map<std::string, std::string>& flatmap) const {
+  return guarded<UpgradeStateResponse>("UpgradeResourceState", [&] {
+    UpgradeStateResponse r;
+    const ResourceEntry* e = entry(type, r.diags);
+    if (!e) return r;
+    return upgradeState(*e, rawJson, flatmap);
+  });
+}
+
+Diagnostics ProviderServer::Configure(const std::string&, const DynamicValue& config) {
+  return guarded<Diagnostics>("Configure", [&] {
+    Diagnostics diags;
+    std::optional<Value> v = decodeField(settingsType_, config, "config", "Configure", diags);
+    if (!v) return diags;
+    ConfigureResult result;
+    if (provider_.configure) {
+      ResourceData settings(settings_, *v, Value::Null(settingsType_));
+      try {
+        result = provider_.configure(settings);
+      } catch (const std::exception& ex) {
+        result.diags.error("Internal error in the provider",
+                           std::string("Configure failed unexpectedly: ") + ex.what() + ".");
+      }
+    }
+    if (!result.diags.hasError()) {
+      auto meta = std::make_shared<const Meta>(std::move(result.meta));
+      std::lock_guard<std::mutex> lock(mu_);
+      meta_ = std::move(meta);
+    }
+    return result.diags;
+  });
+}
+
+ReadResourceResponse ProviderServer::ReadResource(const std::string& type,
+                                                  const DynamicValue& current,
+                                                  const std::string& privateData) const {
+  return guarded<ReadResourceResponse>("ReadResource", [&] {
+    ReadResourceResponse r;
+    r.privateData = privateData;
+    const ResourceEntry* e = entry(type, r.diags);
+    if (!e) return r;
+    std::optional<Value> v =
+        decodeField(e->type, current, "current_state", "ReadResource", r.diags);
+    if (!v) return r;
+    std::shared_ptr<const Meta> m = meta();
+    return readResource(*e, *v, privateData, m.get());
+  });
+}
+
+PlanChangeResponse ProviderServer::PlanResourceChange(const std::string& type,
+                                                      const DynamicValue& prior,
+                                                      const DynamicValue& proposed,
+                                                      const DynamicValue& config,
+                                                      const std::string& priorPrivate) const {
+  return guarded<PlanChangeResponse>("PlanResourceChange", [&] {
+    PlanChangeResponse r;
+    const ResourceEntry* e = entry(type, r.diags);
+    if (!e) return r;
+    const char* rpc = "PlanResourceChange";
+    std::optional<Value> p = decodeField(e->type, prior, "prior_state", rpc, r.diags);
+    std::optional<Value> n = decodeField(e->type, proposed, "proposed_new_state", rpc, r.diags);
+    std::optional<Value> c = decodeField(e->type, config, "config", rpc, r.diags);
+    if (!p || !n || !c) return r;
+    return planChange(*e, *p, *n, priorPrivate);
+  });
+}
+
+ApplyChangeResponse ProviderServer::ApplyResourceChange(const std::string& type,
+                                                        const DynamicValue& prior,
+                                                        const DynamicValue& planned,
+                                                        const DynamicValue& config,
+                                                        const std::string& plannedPrivate) const {
+  return guarded<ApplyChangeResponse>("ApplyResourceChange", [&] {
+    ApplyChangeResponse r;
+    const ResourceEntry* e = entry(type, r.diags);
+    if (!e) return r;
+    const char* rpc = "ApplyResourceChange";
+    std::optional<Value> p = decodeField(e->type, prior, "prior_state", rpc, r.diags);
+    std::optional<Value> n = decodeField(e->type, planned, "planned_state", rpc, r.diags);
+    std::optional<Value> c = decodeField(e->type, config, "config", rpc, r.diags);
+    if (!p || !n || !c) return r;
+    std::shared_ptr<const Meta> m = meta();
+    return applyChange(*e, *p, *n, plannedPrivate, m.get());
+  });
+}
+
+Diagnostics ProviderServer::ImportResourceState(const std::string& type, const std::string&) const {
+  return guarded<Diagnostics>("ImportResourceState", [&] {
+    Diagnostics diags;
+    if (!entry(type, diags)) return diags;
+    return Error("resource " + type + " doesn't support import",
+                 "The resource type " + type +
+                     " has no importer; declare the object in the configuration instead.");
+  });
+}
+
+Diagnostics ProviderServer::ReadDataSource(const std::string& type) const {
+  return Error("unknown data source type: " + type,
+               "The provider has no data source \"" + type + "\".");
+}
+
+void ProviderServer::Stop() {}
+
+}  // namespace sdk
