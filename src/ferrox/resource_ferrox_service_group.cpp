@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ferrox/ferrox.h"
 #include "ferrox/operations.h"
 #include "ferrox/provider.h"
 #include "util/customlogger.h"
@@ -11,6 +12,9 @@ namespace ferrox {
 namespace {
 
 const char* const kObject = "service group";
+
+// "service group sg1", for the summaries of diagnostics.
+std::string named(const std::string& name) { return std::string(kObject) + " " + name; }
 
 sdk::SchemaMap scalars(std::initializer_list<const char*> integers,
                        std::initializer_list<const char*> strings) {
@@ -107,6 +111,10 @@ client::MemberList dataToMember(const sdk::ResourceData& d, const std::string& p
 sdk::Resource resourceServiceGroup() {
   return {
       .schema = serviceGroupSchema(),
+      .create = resourceServiceGroupCreate,
+      .read = resourceServiceGroupRead,
+      .update = resourceServiceGroupUpdate,
+      .destroy = resourceServiceGroupDelete,
       .identity = sdk::IdentityFrom("name"),
       .replaceOnChange = {"name"},
       .validate = requireAttributes({"name"}, kObject),
@@ -179,6 +187,62 @@ client::ServiceGroup dataToSg(const sdk::ResourceData& d) {
     g.Host.push_back(dataToMember(d, element("member_list", i)));
   }
   return sg;
+}
+
+sdk::Diagnostics resourceServiceGroupCreate(sdk::ResourceData& d, const sdk::Meta& meta) {
+  auto& log = util::GetLoggerInstance();
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
+  const std::string name = d.GetString("name");
+  log.Println("[INFO] Creating service group   (Inside resourceServiceGroupCreate    " + name);
+  client::ServiceGroup sg = dataToSg(d);
+  log.Println("[INFO] received V from method data to sg --" + sg.Name.Name + ",--" + sg.Name.UUID);
+  if (name.empty()) return missingAttribute("name", kObject);
+  d.SetId(name);
+  client::Outcome sent = client::PostSG(c.Token, sg, c.Host);
+  return finishWrite(Write::Create, d, sent, named(name),
+                     [&] { return resourceServiceGroupRead(d, meta); });
+}
+
+sdk::Diagnostics resourceServiceGroupUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
+  auto& log = util::GetLoggerInstance();
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
+  const std::string name = d.GetString("name");
+  log.Println("[INFO] Modifying service group   (Inside resourceServiceGroupUpdate    " + name);
+  client::ServiceGroup sg = dataToSg(d);
+  log.Println("[INFO] received V from method data to sg --" + sg.Name.Name);
+  if (name.empty()) return missingAttribute("name", kObject);
+  d.SetId(name);
+  client::Outcome sent = client::PutSG(c.Token, name, sg, c.Host);
+  return finishWrite(Write::Update, d, sent, named(name),
+                     [&] { return resourceServiceGroupRead(d, meta); });
+}
+
+sdk::Diagnostics resourceServiceGroupRead(sdk::ResourceData& d, const sdk::Meta& meta) {
+  auto& log = util::GetLoggerInstance();
+  log.Println("[INFO] Reading service group (Inside resourceServiceGroupRead)");
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
+  const std::string id = d.Id();
+  log.Println("[INFO] Fetching service group Read" + id);
+  client::Fetched<client::ServiceGroup> got = client::GetSG(c.Token, id, c.Host);
+  if (!got.record || got.outcome.notFound()) log.Println("[INFO] No service group found " + id);
+  return finishRead(d, got.outcome, named(id));
+}
+
+sdk::Diagnostics resourceServiceGroupDelete(sdk::ResourceData& d, const sdk::Meta& meta) {
+  auto& log = util::GetLoggerInstance();
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
+  const std::string id = d.Id();
+  log.Println("[INFO] Deleting service group (Inside resourceServiceGroupDelete) " + id);
+  client::Outcome deleted = client::DeleteSG(c.Token, id, c.Host);
+  if (!isGone(deleted)) {
+    util::StderrLog().Printf("[ERROR] Unable to Delete service group  (%s) (%v)", id,
+                             failureText(deleted));
+  }
+  return finishDelete(d, deleted, named(id));
 }
 
 }  // namespace ferrox

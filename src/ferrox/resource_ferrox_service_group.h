@@ -15,4 +15,9 @@ sdk::Resource resourceServiceGroup();
 // The service-group document of the resource's data; reads attributes only.
 client::ServiceGroup dataToSg(const sdk::ResourceData& d);
 
+sdk::Diagnostics resourceServiceGroupCreate(sdk::ResourceData& d, const sdk::Meta& meta);
+sdk::Diagnostics resourceServiceGroupRead(sdk::ResourceData& d, const sdk::Meta& meta);
+sdk::Diagnostics resourceServiceGroupUpdate(sdk::ResourceData& d, const sdk::Meta& meta);
+sdk::Diagnostics resourceServiceGroupDelete(sdk::ResourceData& d, const sdk::Meta& meta);
+
 }  // namespace ferrox
