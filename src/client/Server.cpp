@@ -33,11 +33,10 @@ Outcome PutServer(const std::string& authorization, const std::string& name, con
   return sendDocument("PUT", memberUrl(host, name), record, headers);
 }
 
-DeleteResult DeleteServer(const std::string& authorization, const std::string& name,
-                          const std::string& host) {
-  Fetched<Server> res =
-      fetchDocument<Server>("DELETE", memberUrl(host, name), standardHeaders(authorization));
-  return {res.err, res.outcome};
+Outcome DeleteServer(const std::string& authorization, const std::string& name,
+                     const std::string& host) {
+  return fetchDocument<Server>("DELETE", memberUrl(host, name), standardHeaders(authorization))
+      .outcome;
 }
 
 }  // namespace client

@@ -206,12 +206,6 @@ inline constexpr auto client::wire::fields<client::Server> =
 
 namespace client {
 
-// The result of a delete: the exchange error (when no reply came) and the outcome.
-struct DeleteResult {
-  std::optional<Error> err;
-  Outcome outcome;
-};
-
 // "GET" /devcfg/v3/slb/server/<name>: the decoded document (when the body decoded), the
 // exchange error (when there was no reply) and the outcome.
 Fetched<Server> GetServer(const std::string& authorization, const std::string& name,
@@ -225,8 +219,8 @@ Outcome PostServer(const std::string& authorization, const Server& record, const
 Outcome PutServer(const std::string& authorization, const std::string& name, const Server& record,
                   const std::string& host);
 
-// "DELETE" /devcfg/v3/slb/server/<name>.
-DeleteResult DeleteServer(const std::string& authorization, const std::string& name,
-                          const std::string& host);
+// "DELETE" /devcfg/v3/slb/server/<name>; an exchange error is the outcome's message.
+Outcome DeleteServer(const std::string& authorization, const std::string& name,
+                     const std::string& host);
 
 }  // namespace client
