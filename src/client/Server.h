@@ -12,21 +12,8 @@
 
 #include "client/Endpoint.h"
 #include "client/Error.h"
-#include "client/wire.h"
-
-#if __has_include("client/SamplingEnable.h")
 #include "client/SamplingEnable.h"
-#else
-namespace client {
-// One statistics-counter selection (shared with the other objects' documents).
-struct SamplingEnable {
-  std::string Counters1;
-};
-}  // namespace client
-template <>
-inline constexpr auto client::wire::fields<client::SamplingEnable> =
-    wire::table(wire::field("Counters1", "counters1", &client::SamplingEnable::Counters1));
-#endif
+#include "client/wire.h"
 
 namespace client {
 

@@ -12,41 +12,12 @@
 #include "sdk/ResourceData.h"
 #include "sdk/Schema.h"
 #include "sdk/Value.h"
+#include "support/resource_data.h"
 
 namespace {
 
-// A configuration object of `schema` from JSON: attributes that `j` leaves out are null.
-sdk::Value valueOf(const sdk::SchemaMap& schema, const nlohmann::json& j);
-
-sdk::Value valueOf(const sdk::Schema& s, const nlohmann::json& j) {
-  if (j.is_null()) return sdk::Value::Null(sdk::TypeOf(s));
-  switch (s.kind) {
-    case sdk::Schema::Kind::String:
-      return sdk::Value::String(j.get<std::string>());
-    case sdk::Schema::Kind::Int:
-      return sdk::Value::Int(j.get<int64_t>());
-    case sdk::Schema::Kind::Bool:
-      return sdk::Value::Bool(j.get<bool>());
-    case sdk::Schema::Kind::List: {
-      sdk::Value::Elements elements;
-      for (const auto& e : j) elements.push_back(valueOf(*s.elem, e));
-      return sdk::Value::List(sdk::ImpliedType(*s.elem), elements);
-    }
-  }
-  return {};
-}
-
-sdk::Value valueOf(const sdk::SchemaMap& schema, const nlohmann::json& j) {
-  sdk::Value::Attributes attrs;
-  for (const auto& [name, s] : schema) {
-    attrs.emplace(name, valueOf(s, j.contains(name) ? j.at(name) : nlohmann::json()));
-  }
-  return sdk::Value::Object(sdk::ImpliedType(schema), attrs);
-}
-
 std::string bodyOf(const nlohmann::json& config) {
-  const sdk::SchemaMap schema = ferrox::resourceServer().schema;
-  sdk::ResourceData d(schema, valueOf(schema, config));
+  sdk::ResourceData d = testsupport::resourceData(ferrox::resourceServer(), config);
   return client::wire::encode(ferrox::dataToServer(d));
 }
 
@@ -142,18 +113,18 @@ TEST(ServerTest, SchemaHoldsEveryDocumentKey) {
 TEST(ServerTest, RejectsAConfigurationWithoutName) {
   const sdk::Resource r = ferrox::resourceServer();
   const sdk::SchemaMap& schema = r.schema;
-  EXPECT_TRUE(r.validate(valueOf(schema, nlohmann::json::object())).hasError());
-  EXPECT_TRUE(r.validate(valueOf(schema, {{"name", ""}})).hasError());
-  EXPECT_FALSE(r.validate(valueOf(schema, {{"name", "s1"}})).hasError());
-  sdk::Value unknownName = valueOf(schema, nlohmann::json::object())
+  EXPECT_TRUE(r.validate(testsupport::valueOf(schema, nlohmann::json::object())).hasError());
+  EXPECT_TRUE(r.validate(testsupport::valueOf(schema, {{"name", ""}})).hasError());
+  EXPECT_FALSE(r.validate(testsupport::valueOf(schema, {{"name", "s1"}})).hasError());
+  sdk::Value unknownName = testsupport::valueOf(schema, nlohmann::json::object())
                                .withAttr("name", sdk::Value::Unknown(sdk::Type::String()));
   EXPECT_FALSE(r.validate(unknownName).hasError());
-  auto diags = r.validate(valueOf(schema, nlohmann::json::object()));
+  auto diags = r.validate(testsupport::valueOf(schema, nlohmann::json::object()));
   ASSERT_EQ(diags.items().size(), 1u);
   EXPECT_EQ(diags.items()[0].attribute.at(0).name, "name");
 
   EXPECT_EQ(r.replaceOnChange, std::vector<std::string>{"name"});
-  EXPECT_EQ(r.identity(valueOf(schema, {{"name", "s1"}})), "s1");
+  EXPECT_EQ(r.identity(testsupport::valueOf(schema, {{"name", "s1"}})), "s1");
 }
 
 TEST(ServerTest, DecodesDeviceReplies) {
