@@ -183,9 +183,8 @@ client::Server dataToServer(const sdk::ResourceData& d) {
 }
 
 sdk::Diagnostics resourceServerCreate(sdk::ResourceData& d, const sdk::Meta& meta) {
-  const Ferrox* client = clientOf(meta);
-  if (client == nullptr) return notConfigured();
-  if (client->Host.empty()) return {};
+  const Ferrox& device = clientOf(meta);
+  if (device.Host.empty()) return {};
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
   log.Println("[INFO] Creating Server (Inside resourceServerCreate    " + name);
@@ -193,15 +192,14 @@ sdk::Diagnostics resourceServerCreate(sdk::ResourceData& d, const sdk::Meta& met
   log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
-  client::Outcome sent = client::PostServer(client->Token, doc, client->Host);
+  client::Outcome sent = client::PostServer(device.Token, doc, device.Host);
   return finishWrite(Write::Create, d, sent, objectNamed(name),
                      [&] { return resourceServerRead(d, meta); });
 }
 
 sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
-  const Ferrox* client = clientOf(meta);
-  if (client == nullptr) return notConfigured();
-  if (client->Host.empty()) return {};
+  const Ferrox& device = clientOf(meta);
+  if (device.Host.empty()) return {};
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
   log.Println("[INFO] Modifying server   (Inside resourceServerUpdate    " + name);
@@ -209,7 +207,7 @@ sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& met
   log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
-  client::Outcome sent = client::PutServer(client->Token, name, doc, client->Host);
+  client::Outcome sent = client::PutServer(device.Token, name, doc, device.Host);
   return finishWrite(Write::Update, d, sent, objectNamed(name),
                      [&] { return resourceServerRead(d, meta); });
 }
@@ -217,24 +215,22 @@ sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& met
 sdk::Diagnostics resourceServerRead(sdk::ResourceData& d, const sdk::Meta& meta) {
   auto& log = util::GetLoggerInstance();
   log.Println("[INFO] Reading Server (Inside resourceServerRead)");
-  const Ferrox* client = clientOf(meta);
-  if (client == nullptr) return notConfigured();
-  if (client->Host.empty()) return {};
+  const Ferrox& device = clientOf(meta);
+  if (device.Host.empty()) return {};
   std::string id = d.Id();
   log.Println("[INFO] Fetching service Read" + id);
-  client::Fetched<client::Server> got = client::GetServer(client->Token, id, client->Host);
+  client::Fetched<client::Server> got = client::GetServer(device.Token, id, device.Host);
   // No server document, or the device does not know the name.
   if (!got.record || got.outcome.notFound()) log.Println("[INFO] No server found " + id);
   return finishRead(d, got.outcome, objectNamed(id));
 }
 
 sdk::Diagnostics resourceServerDelete(sdk::ResourceData& d, const sdk::Meta& meta) {
-  const Ferrox* client = clientOf(meta);
-  if (client == nullptr) return notConfigured();
-  if (client->Host.empty()) return {};
+  const Ferrox& device = clientOf(meta);
+  if (device.Host.empty()) return {};
   std::string id = d.Id();
   util::GetLoggerInstance().Println("[INFO] Deleting server (Inside resourceServerDelete) " + id);
-  client::Outcome deleted = client::DeleteServer(client->Token, id, client->Host);
+  client::Outcome deleted = client::DeleteServer(device.Token, id, device.Host);
   if (!isGone(deleted)) {
     util::StderrLog().Printf("[ERROR] Unable to Delete server  (%s) (%v)", id,
                              failureText(deleted));
