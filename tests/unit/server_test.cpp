@@ -89,13 +89,13 @@ const Case kCases[] = {
      R"("no-logging":9}})"},
 };
 
-TEST(ServerTest, MapsConfigurationsToDocuments) {
+TEST(RealServerTest, MapsConfigurationsToDocuments) {
   for (const Case& c : kCases) {
     EXPECT_EQ(bodyOf(nlohmann::json::parse(c.config)), c.body) << c.what;
   }
 }
 
-TEST(ServerTest, SchemaHoldsEveryDocumentKey) {
+TEST(RealServerTest, SchemaHoldsEveryDocumentKey) {
   const sdk::SchemaMap schema = ferrox::resourceServer().schema;
   size_t count = 0;
   auto walk = [&](auto&& self, const sdk::SchemaMap& m) -> void {
@@ -110,7 +110,7 @@ TEST(ServerTest, SchemaHoldsEveryDocumentKey) {
   EXPECT_EQ(count, 57u);
 }
 
-TEST(ServerTest, RejectsAConfigurationWithoutName) {
+TEST(RealServerTest, RejectsAConfigurationWithoutName) {
   const sdk::Resource r = ferrox::resourceServer();
   const sdk::SchemaMap& schema = r.schema;
   EXPECT_TRUE(r.validate(testsupport::valueOf(schema, nlohmann::json::object())).hasError());
@@ -127,7 +127,7 @@ TEST(ServerTest, RejectsAConfigurationWithoutName) {
   EXPECT_EQ(r.identity(testsupport::valueOf(schema, {{"name", "s1"}})), "s1");
 }
 
-TEST(ServerTest, DecodesDeviceReplies) {
+TEST(RealServerTest, DecodesDeviceReplies) {
   client::Server doc;
   EXPECT_FALSE(client::wire::decode(R"({"response":{"status":"fail"}})", doc));
   EXPECT_EQ(client::wire::encode(doc), R"({"server":{}})");
