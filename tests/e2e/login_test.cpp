@@ -2,8 +2,13 @@
 // settings and their environment defaults, the login document, the Authorization value, a
 // failed login failing configuration, and the lines on the three channels.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -284,6 +289,42 @@ TEST_F(LoginTest, ChannelsTraceTheLoginAndNeverTheSecrets) {
       EXPECT_EQ(ch->stdOut.find(secret), std::string::npos) << secret << "\n" << ch->stdOut;
     }
   }
+}
+
+// A working directory where the file log cannot be created changes nothing for configuration.
+TEST_F(LoginTest, UnwritableDirectoryChangesNothing) {
+  char tmpl[] = "/tmp/ferrox-ro-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string dir = tmpl, ca = dir + "/ca.pem";
+  std::filesystem::copy_file(sim.caFile(), ca);
+  chmod(ca.c_str(), 0644);
+  chmod(dir.c_str(), 0555);
+  env.set("SSL_CERT_FILE", ca);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(10);
+    if (geteuid() == 0) {  // root writes anywhere: become an ordinary user
+      passwd* nobody = getpwnam("nobody");
+      if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(11);
+    }
+    // A file log this process inherited is made unusable, as one that could not be opened.
+    int fd = util::GetLoggerInstance().Logger.Fd();
+    if (fd >= 0) close(fd);
+    sdk::ConfigureResult r = configure(block(options.password));
+    if (r.diags.hasError()) _exit(12);
+    const auto& c = ferrox::clientOf(r.meta);
+    if (c.Token != "Q42 " + options.signature) _exit(13);
+    auto next = client::fetchDocument<ferrox::Res>(
+        "GET", "https://" + c.Host + "/devcfg/v3/slb/server/x", client::standardHeaders(c.Token));
+    _exit(next.outcome.kind == client::Outcome::Kind::NotFound ? 0 : 14);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/mylogger.log"));
+  EXPECT_EQ(sim.requests().size(), 2u);
+  chmod(dir.c_str(), 0755);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
