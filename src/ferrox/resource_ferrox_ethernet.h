@@ -1,10 +1,39 @@
-// The ferrox_ethernet resource type.
+// The ferrox_ethernet resource type: addresses and link settings of the device's Ethernet
+// interfaces, one PUT per interface. The device has no object to read back or delete, so the
+// resource is recorded under the identity of its interface numbers ("1,2"), Read keeps the state
+// as it is, Update sends every interface again and Delete only forgets the resource.
+// Stateless; operations may run on any thread.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
 #include "sdk/Resource.h"
+
+namespace client {
+struct Ethernet;  // client/Ethernet.h
+}  // namespace client
 
 namespace ferrox {
 
 sdk::Resource resourceEthernet();
+
+// One document per interface number; an element whose ifnum repeats an earlier one replaces it.
+std::map<int64_t, client::Ethernet> dataToEthernet(const sdk::ResourceData& d);
+
+// The identity of a resource with these interfaces: their numbers in ascending order joined by
+// "," ("1,2"), or kNoInterfaces when there are none.
+inline constexpr const char* kNoInterfaces = "none";
+std::string ethernetIdentity(const std::map<int64_t, client::Ethernet>& ethernets);
+
+// The planned identity from a configuration; nullopt while an interface number is unknown.
+std::optional<std::string> ethernetIdentityOf(const sdk::Value& config);
+
+sdk::Diagnostics resourceEthernetCreate(sdk::ResourceData& d, const sdk::Meta& meta);
+sdk::Diagnostics resourceEthernetRead(sdk::ResourceData& d, const sdk::Meta& meta);
+sdk::Diagnostics resourceEthernetUpdate(sdk::ResourceData& d, const sdk::Meta& meta);
+sdk::Diagnostics resourceEthernetDelete(sdk::ResourceData& d, const sdk::Meta& meta);
 
 }  // namespace ferrox

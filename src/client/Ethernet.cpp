@@ -1,0 +1,33 @@
+#include "client/Ethernet.h"
+
+#include "client/Http.h"
+#include "util/customlogger.h"
+
+namespace client {
+
+EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, Ethernet>& ethernets,
+                             const std::string& host) {
+  auto& log = util::GetLoggerInstance();
+  const Headers headers = standardHeaders(token);
+  EthernetOutcomes outcomes;
+  for (const auto& [ifnum, ethernet] : ethernets) {
+    log.Println("[INFO] Iteration - " + std::to_string(ifnum));
+    log.Println("[INFO] Headers - " + headers.at("Accept") + "," + headers.at("Content-Type"));
+    std::string payload = wire::encode(ethernet);
+    log.Println("[INFO] input payload bytes - " + payload);
+    std::string url = "https://" + host + "/devcfg/v3/interface/ethernet/" + std::to_string(ifnum);
+    HttpResult res = DoHttp("PUT", url, payload, headers);
+    if (res.err) {
+      util::Printf("The HTTP request failed with error %s\n", *res.err);
+      log.Println("The HTTP request failed with error \n", *res.err);
+      outcomes[ifnum] = exchangeFailure(*res.err);
+      continue;
+    }
+    log.Println("HTTP Response -", res.reply->body);
+    // The reply is not decoded: a 2xx status alone means the device took the settings.
+    outcomes[ifnum] = outcomeOf(*res.reply, std::nullopt);
+  }
+  return outcomes;
+}
+
+}  // namespace client
