@@ -1,0 +1,611 @@
+// The virtual-server document: its field tables against the device's key lists, the schema
+// against the document, the documents that configurations produce, and plan-time validation.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/VirtualServer.h"
+#include "ferrox/resource_ferrox_virtual_server.h"
+#include "sdk/ResourceData.h"
+#include "sdk/Schema.h"
+
+namespace {
+
+using client::wire::fields;
+using nlohmann::ordered_json;
+
+// ---- the device's key lists: field, key and kind of each record, in declaration order -------
+
+const std::vector<std::string> kVirtalServerInstanceMain = {
+    "Name virtual-server record VirtualServerMain",
+};
+const std::vector<std::string> kVirtualServerMain = {
+    "Protocol port-list list of PortList",
+    "StatsDataAction stats-data-action string",
+    "Ipv6ACLShared ipv6-acl-shared string",
+    "ACLName acl-name string",
+    "EnableDisableAction enable-disable-action string",
+    "HaDynamic ha-dynamic integer",
+    "RedistributeRouteMap redistribute-route-map string",
+    "ACLNameShared acl-name-shared string",
+    "IPAddress ip-address string",
+    "migrateVip migrate-vip record MigrateVip",
+    "UseIfIP use-if-ip integer",
+    "UUID uuid string",
+    "Vrid vrid integer",
+    "DisableVipAdv disable-vip-adv integer",
+    "TemplateVirtualServer template-virtual-server string",
+    "ArpDisable arp-disable integer",
+    "Description description string",
+    "RedistributionFlagged redistribution-flagged integer",
+    "Netmask netmask string",
+    "ACLID acl-id integer",
+    "Ipv6ACL ipv6-acl string",
+    "TemplateLogging template-logging string",
+    "ExtendedStats extended-stats integer",
+    "Name name string",
+    "TemplateScaleout template-scaleout string",
+    "TemplatePolicy template-policy string",
+    "UserTag user-tag string",
+    "TemplatePolicyShared template-policy-shared string",
+    "Ipv6Address ipv6-address string",
+    "Ethernet ethernet integer",
+    "SharedPartitionPolicyTemplate shared-partition-policy-template integer",
+    "ACLIDShared acl-id-shared integer",
+};
+const std::vector<std::string> kPortList = {
+    "HaConnMirror ha-conn-mirror integer",
+    "Protocol protocol string",
+    "Precedence precedence integer",
+    "PortTranslation port-translation integer",
+    "IPMapList ip-map-list string",
+    "TemplateReqmodIcap template-reqmod-icap string",
+    "ACLName acl-name-list list of ACLNameList",
+    "StatsDataAction stats-data-action string",
+    "UseDefaultIfNoServer use-default-if-no-server integer",
+    "TemplateConnectionReuse template-connection-reuse string",
+    "UUID uuid string",
+    "TemplateTCPShared template-tcp-shared string",
+    "TemplateTCP template-tcp string",
+    "TemplatePersistCookie template-persist-cookie string",
+    "SharedPartitionDynamicServiceTemplate shared-partition-dynamic-service-template integer",
+    "SharedPartitionConnectionReuseTemplate shared-partition-connection-reuse-template integer",
+    "WhenDown when-down integer",
+    "TemplateClientSslShared template-client-ssl-shared string",
+    "SharedPartitionPersistDestinationIPTemplate shared-partition-persist-destination-ip-template "
+    "integer",
+    "SharedPartitionExternalServiceTemplate shared-partition-external-service-template integer",
+    "PersistType persist-type string",
+    "SharedPartitionHTTPPolicyTemplate shared-partition-http-policy-template integer",
+    "UseRcvHopForResp use-rcv-hop-for-resp integer",
+    "ScaleoutBucketCount scaleout-bucket-count integer",
+    "OptimizationLevel optimization-level string",
+    "ReqFail req-fail integer",
+    "NoDestNat no-dest-nat integer",
+    "Name name string",
+    "TemplateSmpp template-smpp string",
+    "UserTag user-tag string",
+    "TemplateDiameter template-diameter string",
+    "samplingEnable sampling-enable list of SamplingEnable",
+    "TemplateVusk template-vusk string",
+    "SharedPartitionPersistCookieTemplate shared-partition-persist-cookie-template integer",
+    "SharedPartitionPolicyTemplate shared-partition-policy-template integer",
+    "TemplatePolicy template-policy string",
+    "NoLogging no-logging integer",
+    "ResetOnServerSelectionFail reset-on-server-selection-fail integer",
+    "WafTemplate waf-template string",
+    "Ipinip ipinip integer",
+    "NoAutoUpOnQrule no-auto-up-on-qrule integer",
+    "Rate rate integer",
+    "GslbEnable gslb-enable integer",
+    "TemplateDNSShared template-dns-shared string",
+    "TemplatePersistSslSid template-persist-ssl-sid string",
+    "TemplateDNS template-dns string",
+    "SharedPartitionDNSTemplate shared-partition-dns-template integer",
+    "TemplateSip template-sip string",
+    "TemplateDblb template-dblb string",
+    "SharedPartitionServerSslTemplate shared-partition-server-ssl-template integer",
+    "TemplateClientSsl template-client-ssl string",
+    "SupportHTTP2 support-http2 integer",
+    "TemplateClientSSH template-client-ssh string",
+    "SharedPartitionTCPProxyTemplate shared-partition-tcp-proxy-template integer",
+    "EnablePlayeridCheck enable-playerid-check integer",
+    "ServiceGroup service-group string",
+    "SharedPartitionPersistSslSidTemplate shared-partition-persist-ssl-sid-template integer",
+    "DefSelectionIfPrefFailed def-selection-if-pref-failed string",
+    "SharedPartitionUDP shared-partition-udp integer",
+    "SynCookie syn-cookie integer",
+    "AlternatePort alternate-port integer",
+    "AlternatePortNumber alternate-port-number integer",
+    "TemplatePersistSourceIPShared template-persist-source-ip-shared string",
+    "TemplateCache template-cache string",
+    "TemplatePersistCookieShared template-persist-cookie-shared string",
+    "RtpSipCallIDMatch rtp-sip-call-id-match integer",
+    "TemplateFileInspection template-file-inspection string",
+    "TemplateFtp template-ftp string",
+    "ServSelFail serv-sel-fail integer",
+    "TemplateUDP template-udp string",
+    "TemplateVirtualPortShared template-virtual-port-shared string",
+    "Action action string",
+    "TemplateHTTP template-http string",
+    "View view integer",
+    "TemplatePersistSourceIP template-persist-source-ip string",
+    "TemplateDynamicService template-dynamic-service string",
+    "SharedPartitionVirtualPortTemplate shared-partition-virtual-port-template integer",
+    "UseCgnv6 use-cgnv6 integer",
+    "TemplatePersistDestinationIP template-persist-destination-ip string",
+    "TemplateVirtualPort template-virtual-port string",
+    "ConnLimit conn-limit integer",
+    "TrunkFwd trunk-fwd integer",
+    "TemplateUDPShared template-udp-shared string",
+    "TemplateHTTPPolicyShared template-http-policy-shared string",
+    "Pool pool string",
+    "SnatOnVip snat-on-vip integer",
+    "TemplateConnectionReuseShared template-connection-reuse-shared string",
+    "SharedPartitionTCP shared-partition-tcp integer",
+    "aclidList acl-id-list list of ACLIDList",
+    "SharedPartitionHTTPTemplate shared-partition-http-template integer",
+    "TemplateExternalService template-external-service string",
+    "OnSyn on-syn integer",
+    "TemplatePersistSslSidShared template-persist-ssl-sid-shared string",
+    "ForceRoutingMode force-routing-mode integer",
+    "TemplateHTTPPolicy template-http-policy string",
+    "TemplatePolicyShared template-policy-shared string",
+    "TemplateScaleout template-scaleout string",
+    "WhenDownProtocol2 when-down-protocol2 integer",
+    "TemplateFix template-fix string",
+    "TemplateSMTP template-smtp string",
+    "RedirectToHTTPS redirect-to-https integer",
+    "AltProtocol2 alt-protocol2 string",
+    "AltProtocol1 alt-protocol1 string",
+    "MessageSwitching message-switching integer",
+    "TemplateImapPop3 template-imap-pop3 string",
+    "ScaleoutDeviceGroup scaleout-device-group integer",
+    "SharedPartitionPersistSourceIPTemplate shared-partition-persist-source-ip-template integer",
+    "L7HardwareAssist l7-hardware-assist integer",
+    "TemplateTCPProxyShared template-tcp-proxy-shared string",
+    "SharedPartitionCacheTemplate shared-partition-cache-template integer",
+    "UseAlternatePort use-alternate-port integer",
+    "TemplateTCPProxyServer template-tcp-proxy-server string",
+    "TrunkRev trunk-rev integer",
+    "EthFwd eth-fwd integer",
+    "PoolShared pool-shared string",
+    "TemplateRespmodIcap template-respmod-icap string",
+    "Range range integer",
+    "Reset reset integer",
+    "TemplateExternalServiceShared template-external-service-shared string",
+    "Auto auto integer",
+    "TemplateDynamicServiceShared template-dynamic-service-shared string",
+    "TemplateServerSSH template-server-ssh string",
+    "qruleScripts qrule-scripts list of QruleScripts",
+    "TemplateHTTPShared template-http-shared string",
+    "TemplateServerSsl template-server-ssl string",
+    "SharedPartitionDiameterTemplate shared-partition-diameter-template integer",
+    "TemplateServerSslShared template-server-ssl-shared string",
+    "TemplatePersistDestinationIPShared template-persist-destination-ip-shared string",
+    "TemplateCacheShared template-cache-shared string",
+    "PortNumber port-number integer",
+    "TemplateTCPProxyClient template-tcp-proxy-client string",
+    "SharedPartitionPool shared-partition-pool integer",
+    "TemplateTCPProxy template-tcp-proxy string",
+    "ExtendedStats extended-stats integer",
+    "SharedPartitionClientSslTemplate shared-partition-client-ssl-template integer",
+    "Expand expand integer",
+    "SkipRevHash skip-rev-hash integer",
+    "TemplateDiameterShared template-diameter-shared string",
+    "ClientipStickyNat clientip-sticky-nat integer",
+    "Secs secs integer",
+    "authCfg auth-cfg record AuthCfg",
+    "EthRev eth-rev integer",
+};
+const std::vector<std::string> kACLNameList = {
+    "ACLNameSrcNatPoolShared acl-name-src-nat-pool-shared string",
+    "SharedPartitionPoolName shared-partition-pool-name integer",
+    "ACLNameSeqNumShared acl-name-seq-num-shared integer",
+    "ACLName acl-name string",
+    "ACLNameSrcNatPool acl-name-src-nat-pool string",
+    "ACLNameSeqNum acl-name-seq-num integer",
+};
+const std::vector<std::string> kACLIDList = {
+    "ACLIDSeqNum acl-id-seq-num integer",
+    "ACLIDSrcNatPool acl-id-src-nat-pool string",
+    "ACLIDSeqNumShared acl-id-seq-num-shared integer",
+    "ACLID acl-id integer",
+    "SharedPartitionPoolID shared-partition-pool-id integer",
+    "ACLIDSrcNatPoolShared acl-id-src-nat-pool-shared string",
+};
+const std::vector<std::string> kQruleScripts = {
+    "Qrule qrule string",
+    "QruleShared qrule-shared string",
+};
+const std::vector<std::string> kAuthCfg = {
+    "AaaPolicy aaa-policy string",
+};
+const std::vector<std::string> kMigrateVip = {
+    "TargetDataCPU target-data-cpu integer",
+    "UUID uuid string",
+    "FinishMigration finish-migration integer",
+    "TargetFloatingIpv6 target-floating-ipv6 string",
+    "TargetFloatingIpv4 target-floating-ipv4 string",
+    "CancelMigration cancel-migration integer",
+};
+
+template <class R>
+const char* recordName();
+template <>
+const char* recordName<client::VirtalServerInstanceMain>() {
+  return "VirtalServerInstanceMain";
+}
+template <>
+const char* recordName<client::VirtualServerMain>() {
+  return "VirtualServerMain";
+}
+template <>
+const char* recordName<client::PortList>() {
+  return "PortList";
+}
+template <>
+const char* recordName<client::ACLNameList>() {
+  return "ACLNameList";
+}
+template <>
+const char* recordName<client::ACLIDList>() {
+  return "ACLIDList";
+}
+template <>
+const char* recordName<client::QruleScripts>() {
+  return "QruleScripts";
+}
+template <>
+const char* recordName<client::AuthCfg>() {
+  return "AuthCfg";
+}
+template <>
+const char* recordName<client::MigrateVip>() {
+  return "MigrateVip";
+}
+template <>
+const char* recordName<client::SamplingEnable>() {
+  return "SamplingEnable";
+}
+
+template <class M>
+std::string kindName() {
+  using client::wire::IsOptional;
+  using client::wire::IsVector;
+  if constexpr (std::is_same_v<M, int64_t>) {
+    return "integer";
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    return "string";
+  } else if constexpr (IsVector<M>::value) {
+    return std::string("list of ") + recordName<typename M::value_type>();
+  } else if constexpr (IsOptional<M>::value) {
+    return std::string("record ") + recordName<typename M::value_type>();
+  } else {
+    return std::string("record ") + recordName<M>();
+  }
+}
+
+template <class R>
+std::vector<std::string> describe() {
+  std::vector<std::string> out;
+  std::apply(
+      [&](const auto&... f) {
+        ((out.push_back(std::string(f.name) + " " + f.key + " " +
+                        kindName<std::remove_cvref_t<decltype(R{}.*(f.member))>>())),
+         ...);
+      },
+      fields<R>);
+  return out;
+}
+
+// Fields written even when empty; none is kept off the wire.
+template <class R>
+std::vector<std::string> alwaysWritten(bool& anyPrivate) {
+  std::vector<std::string> out;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fd) {
+          if (fd.marks & client::wire::kPrivate) anyPrivate = true;
+          if (!(fd.marks & client::wire::kOmitEmpty)) out.push_back(fd.key);
+        };
+        (one(f), ...);
+      },
+      fields<R>);
+  return out;
+}
+
+TEST(VirtualServerRecords, FieldTablesFollowTheDeviceKeyLists) {
+  EXPECT_EQ(describe<client::VirtalServerInstanceMain>(), kVirtalServerInstanceMain);
+  EXPECT_EQ(describe<client::VirtualServerMain>(), kVirtualServerMain);
+  EXPECT_EQ(describe<client::PortList>(), kPortList);
+  EXPECT_EQ(describe<client::ACLNameList>(), kACLNameList);
+  EXPECT_EQ(describe<client::ACLIDList>(), kACLIDList);
+  EXPECT_EQ(describe<client::QruleScripts>(), kQruleScripts);
+  EXPECT_EQ(describe<client::AuthCfg>(), kAuthCfg);
+  EXPECT_EQ(describe<client::MigrateVip>(), kMigrateVip);
+  EXPECT_EQ(describe<client::SamplingEnable>(),
+            std::vector<std::string>{"Counters1 counters1 string"});
+
+  bool anyPrivate = false;
+  EXPECT_EQ(alwaysWritten<client::VirtalServerInstanceMain>(anyPrivate),
+            std::vector<std::string>{"virtual-server"});
+  EXPECT_EQ(alwaysWritten<client::AuthCfg>(anyPrivate), std::vector<std::string>{"aaa-policy"});
+  for (auto keys :
+       {alwaysWritten<client::VirtualServerMain>(anyPrivate),
+        alwaysWritten<client::PortList>(anyPrivate), alwaysWritten<client::ACLNameList>(anyPrivate),
+        alwaysWritten<client::ACLIDList>(anyPrivate),
+        alwaysWritten<client::QruleScripts>(anyPrivate),
+        alwaysWritten<client::MigrateVip>(anyPrivate)}) {
+    EXPECT_TRUE(keys.empty()) << keys.front();
+  }
+  EXPECT_FALSE(anyPrivate);
+}
+
+TEST(VirtualServerRecords, EmptyRecordAndRenderings) {
+  client::VirtalServerInstanceMain vs;
+  EXPECT_EQ(client::wire::encode(vs), R"({"virtual-server":{}})");
+  // Optional blocks are written only when present; "aaa-policy" then even when empty.
+  vs.Name.Protocol.resize(1);
+  vs.Name.Protocol[0].authCfg = client::AuthCfg{};
+  vs.Name.Protocol[0].ACLName.resize(2);
+  vs.Name.migrateVip = client::MigrateVip{};
+  EXPECT_EQ(
+      client::wire::encode(vs),
+      R"({"virtual-server":{"port-list":[{"acl-name-list":[{},{}],"auth-cfg":{"aaa-policy":""}}],"migrate-vip":{}}})");
+  // A reply's blocks are read back like every other key.
+  client::VirtalServerInstanceMain back;
+  ASSERT_FALSE(client::wire::decode(
+      R"({"virtual-server":{"name":"web","migrate-vip":{"uuid":"u"},"port-list":[{"qrule-scripts":[{"qrule":"q"}],"auth-cfg":{"aaa-policy":"p"}}]}})",
+      back));
+  ASSERT_TRUE(back.Name.migrateVip.has_value());
+  EXPECT_EQ(back.Name.migrateVip->UUID, "u");
+  ASSERT_EQ(back.Name.Protocol.size(), 1u);
+  EXPECT_EQ(back.Name.Protocol[0].qruleScripts.at(0).Qrule, "q");
+  EXPECT_EQ(back.Name.Protocol[0].authCfg->AaaPolicy, "p");
+}
+
+// ---- the schema against the document --------------------------------------------------------
+
+// "name kind" of every plain attribute and "name block" of every block.
+std::set<std::string> schemaKeys(const sdk::SchemaMap& s) {
+  std::set<std::string> out;
+  for (const auto& [name, a] : s) {
+    EXPECT_TRUE(a.optional && !a.required && !a.computed && !a.sensitive) << name;
+    const char* kind = a.kind == sdk::Schema::Kind::Int      ? "integer"
+                       : a.kind == sdk::Schema::Kind::String ? "string"
+                                                             : "block";
+    out.insert(name + " " + kind);
+  }
+  return out;
+}
+
+// The same from a device key list, with "-" as "_".
+std::set<std::string> documentKeys(const std::vector<std::string>& described) {
+  std::set<std::string> out;
+  for (const std::string& line : described) {
+    size_t a = line.find(' '), b = line.find(' ', a + 1);
+    std::string key = line.substr(a + 1, b - a - 1), kind = line.substr(b + 1);
+    for (char& c : key) {
+      if (c == '-') c = '_';
+    }
+    out.insert(key + " " + (kind == "integer" || kind == "string" ? kind : "block"));
+  }
+  return out;
+}
+
+std::set<std::string> without(std::set<std::string> s, const std::vector<std::string>& drop) {
+  for (const auto& d : drop) EXPECT_EQ(s.erase(d), 1u) << d;
+  return s;
+}
+
+TEST(VirtualServerSchema, MirrorsTheDocumentWithItsKnownDifferences) {
+  sdk::Resource r = ferrox::resourceVirtualServer();
+  const sdk::SchemaMap& top = r.schema;
+  const sdk::SchemaMap& port = *top.at("port_list").elem;
+  const sdk::SchemaMap& migrate = *top.at("migrate_vip").elem;
+  EXPECT_EQ(top.size(), 34u);
+  EXPECT_EQ(port.size(), 143u);
+  EXPECT_EQ(migrate.size(), 6u);
+
+  EXPECT_EQ(
+      without(schemaKeys(top), {"template_policy_acl string", "template_policy_acl_shared string",
+                                "template_policy_address string", "migrate_vip block"}),
+      without(documentKeys(kVirtualServerMain), {"ipv6_address string", "migrate_vip block"}));
+  EXPECT_EQ(without(schemaKeys(port), {"ipv6_acl string"}), documentKeys(kPortList));
+  EXPECT_EQ(without(schemaKeys(migrate), {"target_floating_template_policy string"}),
+            without(documentKeys(kMigrateVip), {"target_floating_ipv6 string"}));
+  EXPECT_EQ(schemaKeys(*port.at("acl_name_list").elem), documentKeys(kACLNameList));
+  EXPECT_EQ(schemaKeys(*port.at("acl_id_list").elem), documentKeys(kACLIDList));
+  EXPECT_EQ(schemaKeys(*port.at("qrule_scripts").elem), documentKeys(kQruleScripts));
+  EXPECT_EQ(schemaKeys(*port.at("auth_cfg").elem), documentKeys(kAuthCfg));
+  EXPECT_EQ(schemaKeys(*port.at("sampling_enable").elem),
+            std::set<std::string>{"counters1 string"});
+
+  EXPECT_EQ(top.at("migrate_vip").maxItems, 1);
+  EXPECT_EQ(port.at("auth_cfg").maxItems, 1);
+  for (const char* b : {"acl_id_list", "acl_name_list", "qrule_scripts", "sampling_enable"}) {
+    EXPECT_EQ(port.at(b).maxItems, 0) << b;
+  }
+  EXPECT_EQ(top.at("port_list").maxItems, 0);
+  EXPECT_EQ(r.replaceOnChange, std::vector<std::string>{"name"});
+}
+
+// ---- configurations and the documents they produce -------------------------------------------
+
+// A value of `schema`'s object type from a JSON configuration: absent attributes are null,
+// blocks are arrays of objects.
+sdk::Value valueOf(const sdk::SchemaMap& schema, const nlohmann::json& config, bool resource) {
+  sdk::Type type = resource ? sdk::ResourceType(schema) : sdk::ImpliedType(schema);
+  sdk::Value::Attributes attrs;
+  for (const auto& [name, t] : type.attributes()) {
+    auto it = config.find(name);
+    if (it == config.end()) {
+      attrs.emplace(name, sdk::Value::Null(t));
+    } else if (it->is_string()) {
+      attrs.emplace(name, sdk::Value::String(it->get<std::string>()));
+    } else if (it->is_number_integer()) {
+      attrs.emplace(name, sdk::Value::Int(it->get<int64_t>()));
+    } else {
+      const sdk::SchemaMap& elem = *schema.at(name).elem;
+      sdk::Value::Elements entries;
+      for (const auto& e : *it) entries.push_back(valueOf(elem, e, false));
+      attrs.emplace(name, sdk::Value::List(sdk::ImpliedType(elem), std::move(entries)));
+    }
+  }
+  return sdk::Value::Object(type, std::move(attrs));
+}
+
+std::string bodyOf(const nlohmann::json& config) {
+  sdk::SchemaMap schema = ferrox::resourceVirtualServer().schema;
+  sdk::ResourceData d(schema, valueOf(schema, config, true));
+  return client::wire::encode(ferrox::dataToVs(d));
+}
+
+struct Case {
+  const char* what;
+  const char* config;
+  const char* body;
+};
+
+const Case kCases[] = {
+    {"nothing set", R"({})", R"({"virtual-server":{}})"},
+    {"the documented example",
+     R"({"name":"web","port_list":[{"port_number":80,"protocol":"tcp","service_group":"api"}]})",
+     R"({"virtual-server":{"port-list":[{"protocol":"tcp","service-group":"api","port-number":80}],"name":"web"}})"},
+    {"two ports in order, zero values left out, acl names with their values",
+     R"({"name":"vs","ip_address":"10.0.0.1","vrid":0,"port_list":[
+          {"port_number":443,"protocol":"https","precedence":0,"template_http":"h","conn_limit":9,
+           "acl_name_list":[{"acl_name":"a1","acl_name_seq_num":1},{"acl_name_src_nat_pool":"p","shared_partition_pool_name":2}]},
+          {"port_number":80,"protocol":"http"}]})",
+     R"({"virtual-server":{"port-list":[{"protocol":"https","acl-name-list":[{"acl-name":"a1","acl-name-seq-num":1},{"shared-partition-pool-name":2,"acl-name-src-nat-pool":"p"}],"template-http":"h","conn-limit":9,"port-number":443},{"protocol":"http","port-number":80}],"ip-address":"10.0.0.1","name":"vs"}})"},
+    {"optional blocks only when configured, aaa-policy even when empty",
+     R"({"name":"vs","migrate_vip":[{"target_floating_template_policy":"x"}],
+         "port_list":[{"auth_cfg":[{}],"sampling_enable":[{"counters1":"all"},{}],
+                       "qrule_scripts":[{"qrule":"q"}],"acl_id_list":[{"acl_id":7}]},
+                      {"auth_cfg":[]}]})",
+     R"({"virtual-server":{"port-list":[{"sampling-enable":[{"counters1":"all"},{}],"acl-id-list":[{"acl-id":7}],"qrule-scripts":[{"qrule":"q"}],"auth-cfg":{"aaa-policy":""}},{}],"migrate-vip":{},"name":"vs"}})"},
+    {"attributes without a document key are not sent",
+     R"({"name":"vs","template_policy_acl":"a","template_policy_acl_shared":"b",
+         "template_policy_address":"c","port_list":[{"ipv6_acl":"d","port_number":1}]})",
+     R"({"virtual-server":{"port-list":[{"port-number":1}],"name":"vs"}})"},
+};
+
+TEST(VirtualServerMapping, ConfigurationsGiveTheirDocuments) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(bodyOf(nlohmann::json::parse(c.config)), c.body) << c.what;
+  }
+}
+
+// Every attribute at every level set to its own value; the expected document is built from the
+// device's key lists (declaration order) and the configuration, never from the code under test.
+const std::map<std::string, const std::vector<std::string>*> kListsByRecord = {
+    {"PortList", &kPortList},         {"ACLNameList", &kACLNameList}, {"ACLIDList", &kACLIDList},
+    {"QruleScripts", &kQruleScripts}, {"AuthCfg", &kAuthCfg},         {"MigrateVip", &kMigrateVip},
+    {"SamplingEnable", nullptr},
+};
+
+nlohmann::json fullConfig(const sdk::SchemaMap& schema, int& counter) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, a] : schema) {
+    if (a.kind == sdk::Schema::Kind::Int) {
+      out[name] = ++counter;
+    } else if (a.kind == sdk::Schema::Kind::String) {
+      out[name] = name + "-" + std::to_string(++counter);
+    } else {
+      int n = a.maxItems == 1 ? 1 : 2;
+      for (int i = 0; i < n; ++i) out[name].push_back(fullConfig(*a.elem, counter));
+    }
+  }
+  return out;
+}
+
+ordered_json expectedOf(const std::vector<std::string>& described, const nlohmann::json& config) {
+  ordered_json out = ordered_json::object();
+  for (const std::string& line : described) {
+    size_t a = line.find(' '), b = line.find(' ', a + 1);
+    std::string key = line.substr(a + 1, b - a - 1), kind = line.substr(b + 1);
+    std::string attr = key;
+    for (char& c : attr) {
+      if (c == '-') c = '_';
+    }
+    if (!config.contains(attr)) continue;  // a document key without an attribute
+    const nlohmann::json& v = config[attr];
+    if (kind == "integer" || kind == "string") {
+      out[key] = v;
+      continue;
+    }
+    std::string record = kind.substr(kind.rfind(' ') + 1);
+    auto entry = [&](const nlohmann::json& e) -> ordered_json {
+      const auto* list = kListsByRecord.at(record);
+      if (list == nullptr) return ordered_json{{"counters1", e["counters1"]}};
+      return expectedOf(*list, e);
+    };
+    if (kind.rfind("record ", 0) == 0) {
+      out[key] = entry(v.at(0));
+    } else {
+      for (const auto& e : v) out[key].push_back(entry(e));
+    }
+  }
+  return out;
+}
+
+TEST(VirtualServerMapping, EveryAttributeWithAKeyReachesTheDocumentInOrder) {
+  sdk::SchemaMap schema = ferrox::resourceVirtualServer().schema;
+  int counter = 0;
+  nlohmann::json config = fullConfig(schema, counter);
+  ASSERT_EQ(config["port_list"].size(), 2u);
+  ordered_json expected = ordered_json{{"virtual-server", expectedOf(kVirtualServerMain, config)}};
+  std::string body = bodyOf(config);
+  EXPECT_EQ(body, expected.dump());
+  // Nothing but the keyless attributes stays behind.
+  for (const char* gone : {"template-policy-acl", "template-policy-address", "ipv6-address",
+                           "target-floating-template-policy", "target-floating-ipv6"}) {
+    EXPECT_EQ(body.find(std::string("\"") + gone + "\""), std::string::npos) << gone;
+  }
+  EXPECT_NE(body.find("\"ipv6-acl\":\"ipv6_acl-"), std::string::npos);  // the top-level one
+}
+
+// ---- plan-time validation ---------------------------------------------------------------------
+
+std::vector<std::string> diagnosticsOf(const nlohmann::json& config, const sdk::Value* override) {
+  sdk::Resource r = ferrox::resourceVirtualServer();
+  sdk::Value v = override ? *override : valueOf(r.schema, config, true);
+  std::vector<std::string> out;
+  for (const auto& d : r.validate(v).items()) {
+    std::string path;
+    for (const auto& step : d.attribute) {
+      path += step.kind == sdk::PathStep::Kind::Index ? "[" + std::to_string(step.index) + "]"
+                                                      : "." + step.name;
+    }
+    out.push_back(std::string(d.severity == sdk::Diagnostic::Severity::Error ? "error " : "warn ") +
+                  path);
+  }
+  return out;
+}
+
+TEST(VirtualServerValidate, NameIsNeededAndKeylessAttributesAreWarnedAbout) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(diagnosticsOf(R"({"name":"web"})"_json, nullptr), V{});
+  EXPECT_EQ(diagnosticsOf(R"({})"_json, nullptr), V{"error .name"});
+  EXPECT_EQ(diagnosticsOf(R"({"name":""})"_json, nullptr), V{"error .name"});
+  EXPECT_EQ(diagnosticsOf(R"({"name":"web","template_policy_acl":"a",
+      "template_policy_acl_shared":"b","template_policy_address":"c",
+      "port_list":[{"port_number":1},{"ipv6_acl":"d"}],
+      "migrate_vip":[{"target_floating_template_policy":"e"}]})"_json,
+                          nullptr),
+            (V{"warn .template_policy_acl", "warn .template_policy_acl_shared",
+               "warn .template_policy_address", "warn .port_list[1].ipv6_acl",
+               "warn .migrate_vip[0].target_floating_template_policy"}));
+  // A name not yet known at plan time is not an error.
+  sdk::Resource r = ferrox::resourceVirtualServer();
+  sdk::Value unknownName = valueOf(r.schema, R"({})"_json, true)
+                               .withAttr("name", sdk::Value::Unknown(sdk::Type::String()));
+  EXPECT_EQ(diagnosticsOf({}, &unknownName), V{});
+}
+
+}  // namespace
