@@ -237,10 +237,6 @@ const std::vector<std::string> kMigrateVip = {
 template <class R>
 const char* recordName();
 template <>
-const char* recordName<client::VirtalServerInstanceMain>() {
-  return "VirtalServerInstanceMain";
-}
-template <>
 const char* recordName<client::VirtualServerMain>() {
   return "VirtualServerMain";
 }
@@ -576,7 +572,8 @@ std::vector<std::string> diagnosticsOf(const nlohmann::json& config, const sdk::
   sdk::Resource r = ferrox::resourceVirtualServer();
   sdk::Value v = override ? *override : valueOf(r.schema, config, true);
   std::vector<std::string> out;
-  for (const auto& d : r.validate(v).items()) {
+  sdk::Diagnostics diags = r.validate(v);
+  for (const auto& d : diags.items()) {
     std::string path;
     for (const auto& step : d.attribute) {
       path += step.kind == sdk::PathStep::Kind::Index ? "[" + std::to_string(step.index) + "]"
