@@ -38,11 +38,11 @@ Outcome PutVS(const std::string& authorization, const std::string& name,
   return sendDocument("PUT", objectUrl(host, name), record, standardHeaders(authorization));
 }
 
-Removal DeleteVS(const std::string& authorization, const std::string& name,
+Outcome DeleteVS(const std::string& authorization, const std::string& name,
                  const std::string& host) {
-  auto fetched = fetchDocument<VirtalServerInstanceMain>("DELETE", objectUrl(host, name),
-                                                         standardHeaders(authorization));
-  return {std::move(fetched.err), std::move(fetched.outcome)};
+  return fetchDocument<VirtalServerInstanceMain>("DELETE", objectUrl(host, name),
+                                                 standardHeaders(authorization))
+      .outcome;
 }
 
 }  // namespace client

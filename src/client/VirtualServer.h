@@ -17,21 +17,8 @@
 #include <vector>
 
 #include "client/Endpoint.h"
-#include "client/wire.h"
-
-#if __has_include("client/SamplingEnable.h")
 #include "client/SamplingEnable.h"
-#else
-namespace client {
-// One statistics-counter selection (a stand-in until the shared record lands).
-struct SamplingEnable {
-  std::string Counters1;
-};
-}  // namespace client
-template <>
-inline constexpr auto client::wire::fields<client::SamplingEnable> = client::wire::table(
-    client::wire::field("Counters1", "counters1", &client::SamplingEnable::Counters1));
-#endif
+#include "client/wire.h"
 
 namespace client {
 
@@ -607,12 +594,6 @@ inline constexpr auto client::wire::fields<client::VirtalServerInstanceMain> = c
                         client::wire::kAlways));
 namespace client {
 
-// What a delete told its caller: the exchange error (none when a reply came) and the outcome.
-struct Removal {
-  std::optional<Error> err;
-  Outcome outcome;
-};
-
 // GET "/devcfg/v3/slb/virtual-server/" + name: the decoded document (none when the exchange
 // failed or the body did not decode), the exchange error, and the outcome.
 Fetched<VirtalServerInstanceMain> GetVS(const std::string& authorization, const std::string& name,
@@ -626,8 +607,9 @@ Outcome PostVS(const std::string& authorization, const VirtalServerInstanceMain&
 Outcome PutVS(const std::string& authorization, const std::string& name,
               const VirtalServerInstanceMain& record, const std::string& host);
 
-// DELETE "/devcfg/v3/slb/virtual-server/" + name.
-Removal DeleteVS(const std::string& authorization, const std::string& name,
+// DELETE "/devcfg/v3/slb/virtual-server/" + name. A failed exchange is the outcome
+// ExchangeFailed, whose message is the exchange's error.
+Outcome DeleteVS(const std::string& authorization, const std::string& name,
                  const std::string& host);
 
 }  // namespace client

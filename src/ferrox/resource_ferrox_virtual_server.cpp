@@ -8,11 +8,14 @@
 
 #include "client/VirtualServer.h"
 #include "ferrox/ferrox.h"
+#include "ferrox/operations.h"
 #include "ferrox/provider.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
 namespace {
+
+const char* const kObject = "virtual server";
 
 // ---- schema ----------------------------------------------------------------------------------
 
@@ -345,8 +348,6 @@ client::PortList readPort(const sdk::ResourceData& d, const std::string& prefix,
 
 // ---- validation ------------------------------------------------------------------------------
 
-bool isSet(const sdk::Value& v) { return !v.isNull(); }
-
 // The configured entries of a block (none while the block is null or unknown).
 const sdk::Value::Elements& entriesOf(const sdk::Value& block) {
   static const sdk::Value::Elements kNone;
@@ -354,39 +355,34 @@ const sdk::Value::Elements& entriesOf(const sdk::Value& block) {
   return block.elements();
 }
 
+// A warning for each of `names` that the element at `prefix` sets.
+template <size_t N>
 void warnWithoutKey(sdk::Diagnostics& diags, const sdk::Value& element, const std::string& prefix,
-                    const char* const* names, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (!isSet(element.attr(names[i]))) continue;
-    std::string path = prefix + names[i];
-    diags.warning("The device has no setting " + std::string(names[i]),
-                  "The virtual-server document has no key for " + path +
-                      "; its value is kept in the configuration but not sent to the device.",
+                    const char* const (&names)[N]) {
+  if (element.isNull() || !element.isKnown()) return;
+  for (const char* name : names) {
+    if (element.attr(name).isNull()) continue;
+    std::string path = prefix + name;
+    diags.warning("The device has no setting " + path,
+                  "A virtual server on the device has no setting for \"" + path +
+                      "\": the value stays in the configuration and is not sent.",
                   sdk::pathOf(path));
   }
 }
 
 sdk::Diagnostics validateVirtualServer(const sdk::Value& config) {
-  sdk::Diagnostics diags;
-  if (config.isNull() || !config.isKnown()) return diags;
-  const sdk::Value& name = config.attr("name");
-  if (name.isKnown() && (name.isNull() || name.asString().empty())) {
-    diags.error("Missing virtual server name",
-                "A ferrox_virtual_server needs a name: the device keys the virtual server by it.",
-                sdk::pathOf("name"));
-  }
-  warnWithoutKey(diags, config, "", kTopLevelWithoutKey, std::size(kTopLevelWithoutKey));
+  static const sdk::ValidateFunc requireName = requireAttributes({"name"}, kObject);
+  if (config.isNull() || !config.isKnown()) return {};
+  sdk::Diagnostics diags = requireName(config);
+  warnWithoutKey(diags, config, "", kTopLevelWithoutKey);
   const auto& ports = entriesOf(config.attr("port_list"));
   for (size_t i = 0; i < ports.size(); ++i) {
-    if (!ports[i].isKnown() || ports[i].isNull()) continue;
-    warnWithoutKey(diags, ports[i], "port_list." + std::to_string(i) + ".", kPortWithoutKey,
-                   std::size(kPortWithoutKey));
+    warnWithoutKey(diags, ports[i], "port_list." + std::to_string(i) + ".", kPortWithoutKey);
   }
   const auto& migrations = entriesOf(config.attr("migrate_vip"));
   for (size_t i = 0; i < migrations.size(); ++i) {
-    if (!migrations[i].isKnown() || migrations[i].isNull()) continue;
     warnWithoutKey(diags, migrations[i], "migrate_vip." + std::to_string(i) + ".",
-                   kMigrateVipWithoutKey, std::size(kMigrateVipWithoutKey));
+                   kMigrateVipWithoutKey);
   }
   return diags;
 }
@@ -398,6 +394,27 @@ const Ferrox* clientOf(const sdk::Meta& meta) { return std::any_cast<Ferrox>(&me
 sdk::Diagnostics notConfigured() {
   return sdk::Error("Provider not configured",
                     "The ferrox provider has no device client value for this operation.");
+}
+
+// Create and Update: build the document, set the identity, send it, then read it back.
+sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta, Write write) {
+  const Ferrox* c = clientOf(meta);
+  if (c == nullptr) return notConfigured();
+  if (c->Host.empty()) return {};
+  auto& log = util::GetLoggerInstance();
+  std::string name = d.GetString("name");
+  if (write == Write::Create) {
+    log.Println("[INFO] Creating virtual server   (Inside resourceVirtualServerCreate    " + name);
+  } else {
+    log.Println("[INFO] Modifying virtual server   (Inside resourceVirtualServerUpdate    " + name);
+  }
+  client::VirtalServerInstanceMain vs = dataToVs(d);
+  log.Println("[INFO] received V from method data to vs --" + vs.Name.Name + ",--" + vs.Name.UUID);
+  d.SetId(name);
+  client::Outcome sent = write == Write::Create ? client::PostVS(c->Token, vs, c->Host)
+                                                : client::PutVS(c->Token, name, vs, c->Host);
+  return finishWrite(write, d, sent, std::string(kObject) + " " + name,
+                     [&] { return resourceVirtualServerRead(d, meta); });
 }
 
 }  // namespace
@@ -417,6 +434,14 @@ client::VirtalServerInstanceMain dataToVs(const sdk::ResourceData& d) {
   return vs;
 }
 
+sdk::Diagnostics resourceVirtualServerCreate(sdk::ResourceData& d, const sdk::Meta& meta) {
+  return writeVirtualServer(d, meta, Write::Create);
+}
+
+sdk::Diagnostics resourceVirtualServerUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
+  return writeVirtualServer(d, meta, Write::Update);
+}
+
 sdk::Diagnostics resourceVirtualServerRead(sdk::ResourceData& d, const sdk::Meta& meta) {
   auto& log = util::GetLoggerInstance();
   log.Println("[INFO] Reading virtual server (Inside resourceVirtualServerRead)");
@@ -429,60 +454,7 @@ sdk::Diagnostics resourceVirtualServerRead(sdk::ResourceData& d, const sdk::Meta
   if (!fetched.record || fetched.outcome.notFound()) {
     log.Println("[INFO] No virtual server found " + name);
   }
-  if (fetched.outcome.notFound()) {
-    d.SetId("");
-    return {};
-  }
-  if (fetched.outcome.kind != client::Outcome::Kind::Success) {
-    return sdk::Error("Unable to read virtual server " + name, fetched.outcome.describe());
-  }
-  return {};
-}
-
-namespace {
-
-// Create and Update: build the document, set the identity, send it, then read it back.
-sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta, bool create) {
-  const Ferrox* c = clientOf(meta);
-  if (c == nullptr) return notConfigured();
-  if (c->Host.empty()) return {};
-  auto& log = util::GetLoggerInstance();
-  std::string name = d.GetString("name");
-  if (create) {
-    log.Println("[INFO] Creating virtual server   (Inside resourceVirtualServerCreate    " + name);
-  } else {
-    log.Println("[INFO] Modifying virtual server   (Inside resourceVirtualServerUpdate    " + name);
-  }
-  client::VirtalServerInstanceMain vs = dataToVs(d);
-  log.Println("[INFO] received V from method data to vs --" + vs.Name.Name + ",--" + vs.Name.UUID);
-  std::string prior = d.Id();
-  d.SetId(name);
-  client::Outcome outcome =
-      create ? client::PostVS(c->Token, vs, c->Host) : client::PutVS(c->Token, name, vs, c->Host);
-  if (!outcome.accepted()) {
-    d.SetId(create ? "" : prior);
-    return sdk::Error(
-        std::string(create ? "Unable to create" : "Unable to update") + " virtual server " + name,
-        outcome.describe());
-  }
-  sdk::Diagnostics diags = resourceVirtualServerRead(d, meta);
-  if (d.Id().empty()) {
-    // Accepted but not found on reading back: keep it recorded so that it is replaced.
-    d.SetId(name);
-    diags.error("Virtual server " + name + " not found after it was written",
-                "The device accepted the virtual server but did not hold it when read back.");
-  }
-  return diags;
-}
-
-}  // namespace
-
-sdk::Diagnostics resourceVirtualServerCreate(sdk::ResourceData& d, const sdk::Meta& meta) {
-  return writeVirtualServer(d, meta, true);
-}
-
-sdk::Diagnostics resourceVirtualServerUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
-  return writeVirtualServer(d, meta, false);
+  return finishRead(d, fetched.outcome, std::string(kObject) + " " + name);
 }
 
 sdk::Diagnostics resourceVirtualServerDelete(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -492,14 +464,12 @@ sdk::Diagnostics resourceVirtualServerDelete(sdk::ResourceData& d, const sdk::Me
   const Ferrox* c = clientOf(meta);
   if (c == nullptr) return notConfigured();
   if (c->Host.empty()) return {};
-  client::Removal removal = client::DeleteVS(c->Token, name, c->Host);
-  if (removal.outcome.accepted() || removal.outcome.notFound()) {
-    d.SetId("");
-    return {};
+  client::Outcome deleted = client::DeleteVS(c->Token, name, c->Host);
+  if (!isGone(deleted)) {
+    util::StderrLog().Printf("[ERROR] Unable to Delete Virtual Server  (%s) (%v)", name,
+                             failureText(deleted));
   }
-  client::Error e = removal.err ? *removal.err : client::Error{removal.outcome.describe()};
-  util::StderrLog().Printf("[ERROR] Unable to Delete Virtual Server  (%s) (%v)", name, e);
-  return sdk::Error("Unable to delete virtual server " + name, removal.outcome.describe());
+  return finishDelete(d, deleted, std::string(kObject) + " " + name);
 }
 
 sdk::Resource resourceVirtualServer() {

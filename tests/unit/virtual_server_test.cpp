@@ -12,6 +12,7 @@
 #include "ferrox/resource_ferrox_virtual_server.h"
 #include "sdk/ResourceData.h"
 #include "sdk/Schema.h"
+#include "support/resource_data.h"
 
 namespace {
 
@@ -433,33 +434,9 @@ TEST(VirtualServerSchema, MirrorsTheDocumentWithItsKnownDifferences) {
 
 // ---- configurations and the documents they produce -------------------------------------------
 
-// A value of `schema`'s object type from a JSON configuration: absent attributes are null,
-// blocks are arrays of objects.
-sdk::Value valueOf(const sdk::SchemaMap& schema, const nlohmann::json& config, bool resource) {
-  sdk::Type type = resource ? sdk::ResourceType(schema) : sdk::ImpliedType(schema);
-  sdk::Value::Attributes attrs;
-  for (const auto& [name, t] : type.attributes()) {
-    auto it = config.find(name);
-    if (it == config.end()) {
-      attrs.emplace(name, sdk::Value::Null(t));
-    } else if (it->is_string()) {
-      attrs.emplace(name, sdk::Value::String(it->get<std::string>()));
-    } else if (it->is_number_integer()) {
-      attrs.emplace(name, sdk::Value::Int(it->get<int64_t>()));
-    } else {
-      const sdk::SchemaMap& elem = *schema.at(name).elem;
-      sdk::Value::Elements entries;
-      for (const auto& e : *it) entries.push_back(valueOf(elem, e, false));
-      attrs.emplace(name, sdk::Value::List(sdk::ImpliedType(elem), std::move(entries)));
-    }
-  }
-  return sdk::Value::Object(type, std::move(attrs));
-}
-
 std::string bodyOf(const nlohmann::json& config) {
-  sdk::SchemaMap schema = ferrox::resourceVirtualServer().schema;
-  sdk::ResourceData d(schema, valueOf(schema, config, true));
-  return client::wire::encode(ferrox::dataToVs(d));
+  return client::wire::encode(
+      ferrox::dataToVs(testsupport::resourceData(ferrox::resourceVirtualServer(), config)));
 }
 
 struct Case {
@@ -570,7 +547,7 @@ TEST(VirtualServerMapping, EveryAttributeWithAKeyReachesTheDocumentInOrder) {
 
 std::vector<std::string> diagnosticsOf(const nlohmann::json& config, const sdk::Value* override) {
   sdk::Resource r = ferrox::resourceVirtualServer();
-  sdk::Value v = override ? *override : valueOf(r.schema, config, true);
+  sdk::Value v = override ? *override : testsupport::valueOf(r.schema, config);
   std::vector<std::string> out;
   sdk::Diagnostics diags = r.validate(v);
   for (const auto& d : diags.items()) {
@@ -600,7 +577,7 @@ TEST(VirtualServerValidate, NameIsNeededAndKeylessAttributesAreWarnedAbout) {
                "warn .migrate_vip[0].target_floating_template_policy"}));
   // A name not yet known at plan time is not an error.
   sdk::Resource r = ferrox::resourceVirtualServer();
-  sdk::Value unknownName = valueOf(r.schema, R"({})"_json, true)
+  sdk::Value unknownName = testsupport::valueOf(r.schema, R"({})"_json)
                                .withAttr("name", sdk::Value::Unknown(sdk::Type::String()));
   EXPECT_EQ(diagnosticsOf({}, &unknownName), V{});
 }
