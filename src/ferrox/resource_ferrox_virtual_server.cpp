@@ -1,6 +1,5 @@
 #include "ferrox/resource_ferrox_virtual_server.h"
 
-#include <any>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -389,18 +388,10 @@ sdk::Diagnostics validateVirtualServer(const sdk::Value& config) {
 
 // ---- operations ------------------------------------------------------------------------------
 
-const Ferrox* clientOf(const sdk::Meta& meta) { return std::any_cast<Ferrox>(&meta); }
-
-sdk::Diagnostics notConfigured() {
-  return sdk::Error("Provider not configured",
-                    "The ferrox provider has no device client value for this operation.");
-}
-
 // Create and Update: build the document, set the identity, send it, then read it back.
 sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta, Write write) {
-  const Ferrox* c = clientOf(meta);
-  if (c == nullptr) return notConfigured();
-  if (c->Host.empty()) return {};
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
   if (write == Write::Create) {
@@ -411,8 +402,8 @@ sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta,
   client::VirtalServerInstanceMain vs = dataToVs(d);
   log.Println("[INFO] received V from method data to vs --" + vs.Name.Name + ",--" + vs.Name.UUID);
   d.SetId(name);
-  client::Outcome sent = write == Write::Create ? client::PostVS(c->Token, vs, c->Host)
-                                                : client::PutVS(c->Token, name, vs, c->Host);
+  client::Outcome sent = write == Write::Create ? client::PostVS(c.Token, vs, c.Host)
+                                                : client::PutVS(c.Token, name, vs, c.Host);
   return finishWrite(write, d, sent, std::string(kObject) + " " + name,
                      [&] { return resourceVirtualServerRead(d, meta); });
 }
@@ -445,12 +436,11 @@ sdk::Diagnostics resourceVirtualServerUpdate(sdk::ResourceData& d, const sdk::Me
 sdk::Diagnostics resourceVirtualServerRead(sdk::ResourceData& d, const sdk::Meta& meta) {
   auto& log = util::GetLoggerInstance();
   log.Println("[INFO] Reading virtual server (Inside resourceVirtualServerRead)");
-  const Ferrox* c = clientOf(meta);
-  if (c == nullptr) return notConfigured();
-  if (c->Host.empty()) return {};
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
   std::string name = d.Id();
   log.Println("[INFO] Fetching virtual server Read" + name);
-  auto fetched = client::GetVS(c->Token, name, c->Host);
+  auto fetched = client::GetVS(c.Token, name, c.Host);
   if (!fetched.record || fetched.outcome.notFound()) {
     log.Println("[INFO] No virtual server found " + name);
   }
@@ -461,10 +451,9 @@ sdk::Diagnostics resourceVirtualServerDelete(sdk::ResourceData& d, const sdk::Me
   std::string name = d.Id();
   util::GetLoggerInstance().Println(
       "[INFO] Deleting virtual server (Inside resourceVirtualServerDelete) " + name);
-  const Ferrox* c = clientOf(meta);
-  if (c == nullptr) return notConfigured();
-  if (c->Host.empty()) return {};
-  client::Outcome deleted = client::DeleteVS(c->Token, name, c->Host);
+  const Ferrox& c = clientOf(meta);
+  if (c.Host.empty()) return {};
+  client::Outcome deleted = client::DeleteVS(c.Token, name, c.Host);
   if (!isGone(deleted)) {
     util::StderrLog().Printf("[ERROR] Unable to Delete Virtual Server  (%s) (%v)", name,
                              failureText(deleted));

@@ -13,227 +13,14 @@
 #include "sdk/ResourceData.h"
 #include "sdk/Schema.h"
 #include "support/resource_data.h"
+#include "support/virtual_server_document.h"
 
 namespace {
 
 using client::wire::fields;
 using nlohmann::ordered_json;
 
-// ---- the device's key lists: field, key and kind of each record, in declaration order -------
-
-const std::vector<std::string> kVirtalServerInstanceMain = {
-    "Name virtual-server record VirtualServerMain",
-};
-const std::vector<std::string> kVirtualServerMain = {
-    "Protocol port-list list of PortList",
-    "StatsDataAction stats-data-action string",
-    "Ipv6ACLShared ipv6-acl-shared string",
-    "ACLName acl-name string",
-    "EnableDisableAction enable-disable-action string",
-    "HaDynamic ha-dynamic integer",
-    "RedistributeRouteMap redistribute-route-map string",
-    "ACLNameShared acl-name-shared string",
-    "IPAddress ip-address string",
-    "migrateVip migrate-vip record MigrateVip",
-    "UseIfIP use-if-ip integer",
-    "UUID uuid string",
-    "Vrid vrid integer",
-    "DisableVipAdv disable-vip-adv integer",
-    "TemplateVirtualServer template-virtual-server string",
-    "ArpDisable arp-disable integer",
-    "Description description string",
-    "RedistributionFlagged redistribution-flagged integer",
-    "Netmask netmask string",
-    "ACLID acl-id integer",
-    "Ipv6ACL ipv6-acl string",
-    "TemplateLogging template-logging string",
-    "ExtendedStats extended-stats integer",
-    "Name name string",
-    "TemplateScaleout template-scaleout string",
-    "TemplatePolicy template-policy string",
-    "UserTag user-tag string",
-    "TemplatePolicyShared template-policy-shared string",
-    "Ipv6Address ipv6-address string",
-    "Ethernet ethernet integer",
-    "SharedPartitionPolicyTemplate shared-partition-policy-template integer",
-    "ACLIDShared acl-id-shared integer",
-};
-const std::vector<std::string> kPortList = {
-    "HaConnMirror ha-conn-mirror integer",
-    "Protocol protocol string",
-    "Precedence precedence integer",
-    "PortTranslation port-translation integer",
-    "IPMapList ip-map-list string",
-    "TemplateReqmodIcap template-reqmod-icap string",
-    "ACLName acl-name-list list of ACLNameList",
-    "StatsDataAction stats-data-action string",
-    "UseDefaultIfNoServer use-default-if-no-server integer",
-    "TemplateConnectionReuse template-connection-reuse string",
-    "UUID uuid string",
-    "TemplateTCPShared template-tcp-shared string",
-    "TemplateTCP template-tcp string",
-    "TemplatePersistCookie template-persist-cookie string",
-    "SharedPartitionDynamicServiceTemplate shared-partition-dynamic-service-template integer",
-    "SharedPartitionConnectionReuseTemplate shared-partition-connection-reuse-template integer",
-    "WhenDown when-down integer",
-    "TemplateClientSslShared template-client-ssl-shared string",
-    "SharedPartitionPersistDestinationIPTemplate shared-partition-persist-destination-ip-template "
-    "integer",
-    "SharedPartitionExternalServiceTemplate shared-partition-external-service-template integer",
-    "PersistType persist-type string",
-    "SharedPartitionHTTPPolicyTemplate shared-partition-http-policy-template integer",
-    "UseRcvHopForResp use-rcv-hop-for-resp integer",
-    "ScaleoutBucketCount scaleout-bucket-count integer",
-    "OptimizationLevel optimization-level string",
-    "ReqFail req-fail integer",
-    "NoDestNat no-dest-nat integer",
-    "Name name string",
-    "TemplateSmpp template-smpp string",
-    "UserTag user-tag string",
-    "TemplateDiameter template-diameter string",
-    "samplingEnable sampling-enable list of SamplingEnable",
-    "TemplateVusk template-vusk string",
-    "SharedPartitionPersistCookieTemplate shared-partition-persist-cookie-template integer",
-    "SharedPartitionPolicyTemplate shared-partition-policy-template integer",
-    "TemplatePolicy template-policy string",
-    "NoLogging no-logging integer",
-    "ResetOnServerSelectionFail reset-on-server-selection-fail integer",
-    "WafTemplate waf-template string",
-    "Ipinip ipinip integer",
-    "NoAutoUpOnQrule no-auto-up-on-qrule integer",
-    "Rate rate integer",
-    "GslbEnable gslb-enable integer",
-    "TemplateDNSShared template-dns-shared string",
-    "TemplatePersistSslSid template-persist-ssl-sid string",
-    "TemplateDNS template-dns string",
-    "SharedPartitionDNSTemplate shared-partition-dns-template integer",
-    "TemplateSip template-sip string",
-    "TemplateDblb template-dblb string",
-    "SharedPartitionServerSslTemplate shared-partition-server-ssl-template integer",
-    "TemplateClientSsl template-client-ssl string",
-    "SupportHTTP2 support-http2 integer",
-    "TemplateClientSSH template-client-ssh string",
-    "SharedPartitionTCPProxyTemplate shared-partition-tcp-proxy-template integer",
-    "EnablePlayeridCheck enable-playerid-check integer",
-    "ServiceGroup service-group string",
-    "SharedPartitionPersistSslSidTemplate shared-partition-persist-ssl-sid-template integer",
-    "DefSelectionIfPrefFailed def-selection-if-pref-failed string",
-    "SharedPartitionUDP shared-partition-udp integer",
-    "SynCookie syn-cookie integer",
-    "AlternatePort alternate-port integer",
-    "AlternatePortNumber alternate-port-number integer",
-    "TemplatePersistSourceIPShared template-persist-source-ip-shared string",
-    "TemplateCache template-cache string",
-    "TemplatePersistCookieShared template-persist-cookie-shared string",
-    "RtpSipCallIDMatch rtp-sip-call-id-match integer",
-    "TemplateFileInspection template-file-inspection string",
-    "TemplateFtp template-ftp string",
-    "ServSelFail serv-sel-fail integer",
-    "TemplateUDP template-udp string",
-    "TemplateVirtualPortShared template-virtual-port-shared string",
-    "Action action string",
-    "TemplateHTTP template-http string",
-    "View view integer",
-    "TemplatePersistSourceIP template-persist-source-ip string",
-    "TemplateDynamicService template-dynamic-service string",
-    "SharedPartitionVirtualPortTemplate shared-partition-virtual-port-template integer",
-    "UseCgnv6 use-cgnv6 integer",
-    "TemplatePersistDestinationIP template-persist-destination-ip string",
-    "TemplateVirtualPort template-virtual-port string",
-    "ConnLimit conn-limit integer",
-    "TrunkFwd trunk-fwd integer",
-    "TemplateUDPShared template-udp-shared string",
-    "TemplateHTTPPolicyShared template-http-policy-shared string",
-    "Pool pool string",
-    "SnatOnVip snat-on-vip integer",
-    "TemplateConnectionReuseShared template-connection-reuse-shared string",
-    "SharedPartitionTCP shared-partition-tcp integer",
-    "aclidList acl-id-list list of ACLIDList",
-    "SharedPartitionHTTPTemplate shared-partition-http-template integer",
-    "TemplateExternalService template-external-service string",
-    "OnSyn on-syn integer",
-    "TemplatePersistSslSidShared template-persist-ssl-sid-shared string",
-    "ForceRoutingMode force-routing-mode integer",
-    "TemplateHTTPPolicy template-http-policy string",
-    "TemplatePolicyShared template-policy-shared string",
-    "TemplateScaleout template-scaleout string",
-    "WhenDownProtocol2 when-down-protocol2 integer",
-    "TemplateFix template-fix string",
-    "TemplateSMTP template-smtp string",
-    "RedirectToHTTPS redirect-to-https integer",
-    "AltProtocol2 alt-protocol2 string",
-    "AltProtocol1 alt-protocol1 string",
-    "MessageSwitching message-switching integer",
-    "TemplateImapPop3 template-imap-pop3 string",
-    "ScaleoutDeviceGroup scaleout-device-group integer",
-    "SharedPartitionPersistSourceIPTemplate shared-partition-persist-source-ip-template integer",
-    "L7HardwareAssist l7-hardware-assist integer",
-    "TemplateTCPProxyShared template-tcp-proxy-shared string",
-    "SharedPartitionCacheTemplate shared-partition-cache-template integer",
-    "UseAlternatePort use-alternate-port integer",
-    "TemplateTCPProxyServer template-tcp-proxy-server string",
-    "TrunkRev trunk-rev integer",
-    "EthFwd eth-fwd integer",
-    "PoolShared pool-shared string",
-    "TemplateRespmodIcap template-respmod-icap string",
-    "Range range integer",
-    "Reset reset integer",
-    "TemplateExternalServiceShared template-external-service-shared string",
-    "Auto auto integer",
-    "TemplateDynamicServiceShared template-dynamic-service-shared string",
-    "TemplateServerSSH template-server-ssh string",
-    "qruleScripts qrule-scripts list of QruleScripts",
-    "TemplateHTTPShared template-http-shared string",
-    "TemplateServerSsl template-server-ssl string",
-    "SharedPartitionDiameterTemplate shared-partition-diameter-template integer",
-    "TemplateServerSslShared template-server-ssl-shared string",
-    "TemplatePersistDestinationIPShared template-persist-destination-ip-shared string",
-    "TemplateCacheShared template-cache-shared string",
-    "PortNumber port-number integer",
-    "TemplateTCPProxyClient template-tcp-proxy-client string",
-    "SharedPartitionPool shared-partition-pool integer",
-    "TemplateTCPProxy template-tcp-proxy string",
-    "ExtendedStats extended-stats integer",
-    "SharedPartitionClientSslTemplate shared-partition-client-ssl-template integer",
-    "Expand expand integer",
-    "SkipRevHash skip-rev-hash integer",
-    "TemplateDiameterShared template-diameter-shared string",
-    "ClientipStickyNat clientip-sticky-nat integer",
-    "Secs secs integer",
-    "authCfg auth-cfg record AuthCfg",
-    "EthRev eth-rev integer",
-};
-const std::vector<std::string> kACLNameList = {
-    "ACLNameSrcNatPoolShared acl-name-src-nat-pool-shared string",
-    "SharedPartitionPoolName shared-partition-pool-name integer",
-    "ACLNameSeqNumShared acl-name-seq-num-shared integer",
-    "ACLName acl-name string",
-    "ACLNameSrcNatPool acl-name-src-nat-pool string",
-    "ACLNameSeqNum acl-name-seq-num integer",
-};
-const std::vector<std::string> kACLIDList = {
-    "ACLIDSeqNum acl-id-seq-num integer",
-    "ACLIDSrcNatPool acl-id-src-nat-pool string",
-    "ACLIDSeqNumShared acl-id-seq-num-shared integer",
-    "ACLID acl-id integer",
-    "SharedPartitionPoolID shared-partition-pool-id integer",
-    "ACLIDSrcNatPoolShared acl-id-src-nat-pool-shared string",
-};
-const std::vector<std::string> kQruleScripts = {
-    "Qrule qrule string",
-    "QruleShared qrule-shared string",
-};
-const std::vector<std::string> kAuthCfg = {
-    "AaaPolicy aaa-policy string",
-};
-const std::vector<std::string> kMigrateVip = {
-    "TargetDataCPU target-data-cpu integer",
-    "UUID uuid string",
-    "FinishMigration finish-migration integer",
-    "TargetFloatingIpv6 target-floating-ipv6 string",
-    "TargetFloatingIpv4 target-floating-ipv4 string",
-    "CancelMigration cancel-migration integer",
-};
+using namespace testsupport::vsdoc;
 
 template <class R>
 const char* recordName();
@@ -325,8 +112,7 @@ TEST(VirtualServerRecords, FieldTablesFollowTheDeviceKeyLists) {
   EXPECT_EQ(describe<client::QruleScripts>(), kQruleScripts);
   EXPECT_EQ(describe<client::AuthCfg>(), kAuthCfg);
   EXPECT_EQ(describe<client::MigrateVip>(), kMigrateVip);
-  EXPECT_EQ(describe<client::SamplingEnable>(),
-            std::vector<std::string>{"Counters1 counters1 string"});
+  EXPECT_EQ(describe<client::SamplingEnable>(), kSamplingEnable);
 
   bool anyPrivate = false;
   EXPECT_EQ(alwaysWritten<client::VirtalServerInstanceMain>(anyPrivate),
@@ -420,8 +206,7 @@ TEST(VirtualServerSchema, MirrorsTheDocumentWithItsKnownDifferences) {
   EXPECT_EQ(schemaKeys(*port.at("acl_id_list").elem), documentKeys(kACLIDList));
   EXPECT_EQ(schemaKeys(*port.at("qrule_scripts").elem), documentKeys(kQruleScripts));
   EXPECT_EQ(schemaKeys(*port.at("auth_cfg").elem), documentKeys(kAuthCfg));
-  EXPECT_EQ(schemaKeys(*port.at("sampling_enable").elem),
-            std::set<std::string>{"counters1 string"});
+  EXPECT_EQ(schemaKeys(*port.at("sampling_enable").elem), documentKeys(kSamplingEnable));
 
   EXPECT_EQ(top.at("migrate_vip").maxItems, 1);
   EXPECT_EQ(port.at("auth_cfg").maxItems, 1);
@@ -476,71 +261,12 @@ TEST(VirtualServerMapping, ConfigurationsGiveTheirDocuments) {
 
 // Every attribute at every level set to its own value; the expected document is built from the
 // device's key lists (declaration order) and the configuration, never from the code under test.
-const std::map<std::string, const std::vector<std::string>*> kListsByRecord = {
-    {"PortList", &kPortList},         {"ACLNameList", &kACLNameList}, {"ACLIDList", &kACLIDList},
-    {"QruleScripts", &kQruleScripts}, {"AuthCfg", &kAuthCfg},         {"MigrateVip", &kMigrateVip},
-    {"SamplingEnable", nullptr},
-};
-
-nlohmann::json fullConfig(const sdk::SchemaMap& schema, int& counter) {
-  nlohmann::json out = nlohmann::json::object();
-  for (const auto& [name, a] : schema) {
-    if (a.kind == sdk::Schema::Kind::Int) {
-      out[name] = ++counter;
-    } else if (a.kind == sdk::Schema::Kind::String) {
-      out[name] = name + "-" + std::to_string(++counter);
-    } else {
-      int n = a.maxItems == 1 ? 1 : 2;
-      for (int i = 0; i < n; ++i) out[name].push_back(fullConfig(*a.elem, counter));
-    }
-  }
-  return out;
-}
-
-ordered_json expectedOf(const std::vector<std::string>& described, const nlohmann::json& config) {
-  ordered_json out = ordered_json::object();
-  for (const std::string& line : described) {
-    size_t a = line.find(' '), b = line.find(' ', a + 1);
-    std::string key = line.substr(a + 1, b - a - 1), kind = line.substr(b + 1);
-    std::string attr = key;
-    for (char& c : attr) {
-      if (c == '-') c = '_';
-    }
-    if (!config.contains(attr)) continue;  // a document key without an attribute
-    const nlohmann::json& v = config[attr];
-    if (kind == "integer" || kind == "string") {
-      out[key] = v;
-      continue;
-    }
-    std::string record = kind.substr(kind.rfind(' ') + 1);
-    auto entry = [&](const nlohmann::json& e) -> ordered_json {
-      const auto* list = kListsByRecord.at(record);
-      if (list == nullptr) return ordered_json{{"counters1", e["counters1"]}};
-      return expectedOf(*list, e);
-    };
-    if (kind.rfind("record ", 0) == 0) {
-      out[key] = entry(v.at(0));
-    } else {
-      for (const auto& e : v) out[key].push_back(entry(e));
-    }
-  }
-  return out;
-}
-
 TEST(VirtualServerMapping, EveryAttributeWithAKeyReachesTheDocumentInOrder) {
-  sdk::SchemaMap schema = ferrox::resourceVirtualServer().schema;
   int counter = 0;
-  nlohmann::json config = fullConfig(schema, counter);
+  nlohmann::json config =
+      testsupport::everyAttribute(ferrox::resourceVirtualServer().schema, counter);
   ASSERT_EQ(config["port_list"].size(), 2u);
-  ordered_json expected = ordered_json{{"virtual-server", expectedOf(kVirtualServerMain, config)}};
-  std::string body = bodyOf(config);
-  EXPECT_EQ(body, expected.dump());
-  // Nothing but the keyless attributes stays behind.
-  for (const char* gone : {"template-policy-acl", "template-policy-address", "ipv6-address",
-                           "target-floating-template-policy", "target-floating-ipv6"}) {
-    EXPECT_EQ(body.find(std::string("\"") + gone + "\""), std::string::npos) << gone;
-  }
-  EXPECT_NE(body.find("\"ipv6-acl\":\"ipv6_acl-"), std::string::npos);  // the top-level one
+  EXPECT_EQ(bodyOf(config), testsupport::expectedVirtualServer(config));
 }
 
 // ---- plan-time validation ---------------------------------------------------------------------
