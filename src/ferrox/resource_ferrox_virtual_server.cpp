@@ -1,6 +1,8 @@
 #include "ferrox/resource_ferrox_virtual_server.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -287,8 +289,9 @@ void readAttributes(const sdk::ResourceData& d, const std::string& prefix,
           auto it = schema.find(attr);
           if (it == schema.end()) return;
           if constexpr (std::is_same_v<M, int64_t>) {
-            if (it->second.kind == sdk::Schema::Kind::Int)
+            if (it->second.kind == sdk::Schema::Kind::Int) {
               record.*(fd.member) = d.GetInt(prefix + attr);
+            }
           } else if constexpr (std::is_same_v<M, std::string>) {
             if (it->second.kind == sdk::Schema::Kind::String) {
               record.*(fd.member) = d.GetString(prefix + attr);
@@ -394,6 +397,7 @@ sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta,
   if (c.Host.empty()) return {};
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
+  if (name.empty()) return missingAttribute("name", kObject);  // unknown when it was planned
   if (write == Write::Create) {
     log.Println("[INFO] Creating virtual server   (Inside resourceVirtualServerCreate    " + name);
   } else {
