@@ -91,6 +91,31 @@ TEST_F(HttpTest, CompressedRepliesAreDecompressed) {
             std::string::npos);
 }
 
+// Names travel as one percent-encoded path segment; the device decodes them (routes: each
+// part around the literal "+/").
+TEST_F(HttpTest, EncodedNamesAddressTheirObjects) {
+  const std::string name = "a/b?c#d%e f";
+  HttpResult made = DoHttp("POST", url("/devcfg/v3/slb/server"),
+                           nlohmann::json{{"server", {{"name", name}}}}.dump(), auth());
+  ASSERT_FALSE(made.err);
+  EXPECT_EQ(made.reply->code, 200);
+  HttpResult got =
+      DoHttp("GET", url("/devcfg/v3/slb/server/" + pathSegment(name)), std::nullopt, auth());
+  ASSERT_FALSE(got.err);
+  EXPECT_EQ(got.reply->code, 200) << got.reply->body;
+  EXPECT_EQ(sim.requests().back().path, "/devcfg/v3/slb/server/a%2Fb%3Fc%23d%25e%20f");
+
+  sim.putObject("ip/route/rib", "10.1.1.0+/24",
+                {{"rib", {{"ip-dest-addr", "10.1.1.0"}, {"ip-mask", "24"}}}});
+  HttpResult route =
+      DoHttp("DELETE",
+             url("/devcfg/v3/ip/route/rib/" + pathSegment("10.1.1.0") + "+/" + pathSegment("24")),
+             std::nullopt, auth());
+  ASSERT_FALSE(route.err);
+  EXPECT_EQ(route.reply->code, 200) << route.reply->body;
+  EXPECT_TRUE(sim.object("ip/route/rib", "10.1.1.0+/24").is_null());
+}
+
 TEST_F(HttpTest, ErrorStatusIsAReplyNotAFailure) {
   HttpResult r = DoHttp("GET", url("/devcfg/v3/slb/server/nope"), std::nullopt, auth());
   ASSERT_FALSE(r.err);

@@ -1,0 +1,70 @@
+// The shared request pattern: names as path segments, the device's message in an error
+// document, and the outcome of a reply by its status.
+#include "client/Endpoint.h"
+
+#include <gtest/gtest.h>
+
+namespace client {
+namespace {
+
+TEST(EndpointTest, PathSegmentEncodesEverythingButUnreservedCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"web-1.a_b~", "web-1.a_b~"},
+      {"a/b", "a%2Fb"},
+      {"x?y#z%", "x%3Fy%23z%25"},
+      {"10.1.1.0+/24", "10.1.1.0%2B%2F24"},
+      {"two words", "two%20words"},
+      {"\xc3\xbc", "%C3%BC"},
+      {"", ""},
+  };
+  for (const auto& [plain, encoded] : cases) EXPECT_EQ(pathSegment(plain), encoded) << plain;
+}
+
+TEST(EndpointTest, DeviceMessageFromErrorDocumentsOrTheBody) {
+  EXPECT_EQ(
+      deviceMessage(
+          R"({"response":{"status":"fail","err":{"code":400,"msg":"Object already exists"}}})"),
+      "Object already exists");
+  EXPECT_EQ(deviceMessage(R"({"error":{"message":"bad"}})"), "bad");
+  EXPECT_EQ(deviceMessage("<html>Bad Gateway</html>\n"), "<html>Bad Gateway</html>");
+  EXPECT_EQ(deviceMessage(std::string(500, 'x')).size(), 200u);
+  EXPECT_EQ(deviceMessage(""), "");
+}
+
+TEST(EndpointTest, OutcomeByStatus) {
+  const Error bad{"unexpected end of JSON input"};
+  struct Case {
+    long code;
+    bool decodes;
+    Outcome::Kind kind;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {200, true, Outcome::Kind::Success, true},
+      {204, false, Outcome::Kind::Undecodable, true},
+      {404, true, Outcome::Kind::NotFound, false},
+      {404, false, Outcome::Kind::NotFound, false},
+      {401, true, Outcome::Kind::DeviceError, false},
+      {302, true, Outcome::Kind::DeviceError, false},
+      {500, false, Outcome::Kind::DeviceError, false},
+  };
+  for (const Case& c : cases) {
+    Response r{c.code, std::to_string(c.code) + " X", R"({"response":{"err":{"msg":"why"}}})"};
+    Outcome o = outcomeOf(r, c.decodes ? std::nullopt : std::optional<Error>(bad));
+    EXPECT_EQ(o.kind, c.kind) << c.code;
+    EXPECT_EQ(o.accepted(), c.accepted) << c.code;
+    EXPECT_EQ(o.status, c.code);
+  }
+  Outcome rejected =
+      outcomeOf({400, "400 Bad Request", R"({"response":{"err":{"msg":"Object already exists"}}})"},
+                std::nullopt);
+  EXPECT_EQ(rejected.describe(), "The device answered 400 Bad Request: Object already exists");
+  EXPECT_EQ(exchangeFailure(Error{"dial tcp: refused"}).describe(),
+            "The request did not reach the device: dial tcp: refused");
+  EXPECT_EQ(standardHeaders("Q42 s"), (Headers{{"Accept", "application/json"},
+                                               {"Content-Type", "application/json"},
+                                               {"Authorization", "Q42 s"}}));
+}
+
+}  // namespace
+}  // namespace client
