@@ -2,6 +2,11 @@
 // the magic-cookie check, protocol negotiation, the listener (unix socket or loopback TCP),
 // AutoMTLS, the handshake line, and the Provider, controller, stdio and health services.
 // Returns the process exit status when the host stops the plugin.
+//
+// Test hook: with FERROX_PLUGIN_TEST_STDOUT_FLOOD=N set, the process writes N bytes without a
+// newline to its standard output right after the handshake and then the line
+// "[DEBUG] stdout flood of N bytes written" to standard error, so tests can show that such
+// output never blocks anything.
 #pragma once
 
 #include "sdk/Provider.h"

@@ -1,12 +1,19 @@
 // Real Terraform drives the freshly built provider: installation through the filesystem mirror,
-// the schema Terraform reads over the plugin protocol, and validation of a configuration.
+// the schema Terraform reads over the plugin protocol (mutual TLS, as Terraform starts it), and
+// validation of a configuration.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 #include "support/terraform.h"
 
 namespace {
 
 using testsupport::TerraformWorkspace;
+
+constexpr const char* kProviderKey = "registry.terraform.io/ferrox/ferrox";
 
 TEST(PluginTerraform, InitInstallsFromTheMirror) {
   TERRAFORM_OR_SKIP();
@@ -15,6 +22,79 @@ TEST(PluginTerraform, InitInstallsFromTheMirror) {
   auto r = ws.init();
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Installing ferrox/ferrox v0.1.0"), std::string::npos) << r.out;
+}
+
+TEST(PluginTerraform, SchemaHasTheSettingsAndTheFiveResourceTypes) {
+  TERRAFORM_OR_SKIP();
+  TerraformWorkspace ws;
+  ws.writeConfig("");
+  ASSERT_EQ(ws.init().exitCode, 0);
+  auto r = ws.run({"providers", "schema", "-json"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out;
+  const auto& schema = doc["provider_schemas"][kProviderKey];
+  ASSERT_TRUE(schema.is_object()) << r.out;
+
+  const auto& settings = schema["provider"]["block"]["attributes"];
+  for (const char* name : {"address", "username", "password"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(settings.contains(name));
+    EXPECT_EQ(settings[name]["type"], "string");
+    EXPECT_EQ(settings[name].value("required", false), true);  // no FERROX_* variable set
+  }
+  EXPECT_EQ(settings.size(), 3u);
+
+  std::set<std::string> types;
+  for (const auto& [name, _] : schema["resource_schemas"].items()) types.insert(name);
+  EXPECT_EQ(types, (std::set<std::string>{"ferrox_ethernet", "ferrox_rib_route", "ferrox_server",
+                                          "ferrox_service_group", "ferrox_virtual_server"}));
+  EXPECT_FALSE(schema.contains("data_source_schemas") && !schema["data_source_schemas"].empty());
+}
+
+TEST(PluginTerraform, SettingWithItsVariableSetIsOptional) {
+  TERRAFORM_OR_SKIP();
+  TerraformWorkspace ws;
+  ws.setEnv("FERROX_HOST", "10.0.0.1");
+  ws.setEnv("FERROX_USER", "");  // empty counts as unset
+  ws.writeConfig("");
+  ASSERT_EQ(ws.init().exitCode, 0);
+  auto r = ws.run({"providers", "schema", "-json"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  const auto& settings = doc["provider_schemas"][kProviderKey]["provider"]["block"]["attributes"];
+  EXPECT_EQ(settings["address"].value("optional", false), true) << settings.dump();
+  EXPECT_EQ(settings["address"].value("required", false), false);
+  EXPECT_EQ(settings["username"].value("required", false), true);
+}
+
+TEST(PluginTerraform, ValidateAcceptsAProviderBlock) {
+  TERRAFORM_OR_SKIP();
+  TerraformWorkspace ws;
+  ws.writeConfig(
+      "provider \"ferrox\" {\n"
+      "  address  = \"127.0.0.1:1\"\n"
+      "  username = \"admin\"\n"
+      "  password = \"secret\"\n"
+      "}\n");
+  ASSERT_EQ(ws.init().exitCode, 0);
+  auto r = ws.run({"validate"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Success! The configuration is valid."), std::string::npos) << r.out;
+}
+
+TEST(PluginTerraform, ValidateReportsAMissingSetting) {
+  TERRAFORM_OR_SKIP();
+  TerraformWorkspace ws;
+  ws.writeConfig(
+      "provider \"ferrox\" {\n"
+      "  address  = \"127.0.0.1:1\"\n"
+      "  username = \"admin\"\n"
+      "}\n");
+  ASSERT_EQ(ws.init().exitCode, 0);
+  auto r = ws.run({"validate"});
+  EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("The argument \"password\" is required"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// The plugin-process services besides the provider: the controller (the host's Shutdown ends
+// the process) and the stdio stream (fd 1 output after the handshake, from the StdoutPump).
+// Thread-safe: gRPC calls them from its threads; ShutdownSignal is shared with Serve.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "grpc_controller.grpc.pb.h"
+#include "grpc_stdio.grpc.pb.h"
+#include "tfplugin/StdoutPump.h"
+
+namespace tfplugin {
+
+// Set once, by the host's Shutdown; Serve waits for it.
+class ShutdownSignal {
+ public:
+  void trigger();
+  void wait();
+  bool triggered() const { return triggered_.load(); }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::atomic<bool> triggered_{false};
+};
+
+class ControllerService final : public plugin::GRPCController::Service {
+ public:
+  explicit ControllerService(ShutdownSignal& signal) : signal_(signal) {}
+  grpc::Status Shutdown(grpc::ServerContext* ctx, const plugin::Empty* req,
+                        plugin::Empty* resp) override;
+
+ private:
+  ShutdownSignal& signal_;
+};
+
+// Streams fd 1 output on channel STDOUT. The stream ends with OK, when the host cancels it or
+// when the plugin shuts down, never with another status (older hosts retry that in a loop).
+class StdioService final : public plugin::GRPCStdio::Service {
+ public:
+  StdioService(StdoutPump& pump, ShutdownSignal& signal) : pump_(pump), signal_(signal) {}
+  grpc::Status StreamStdio(grpc::ServerContext* ctx, const google::protobuf::Empty* req,
+                           grpc::ServerWriter<plugin::StdioData>* writer) override;
+
+ private:
+  StdoutPump& pump_;
+  ShutdownSignal& signal_;
+};
+
+}  // namespace tfplugin

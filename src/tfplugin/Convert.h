@@ -1,0 +1,31 @@
+// Conversion between protocol 5 messages and the SDK's plain values: dynamic values,
+// diagnostics, attribute paths and schemas. No Terraform semantics live here: bytes are handed
+// over as they are. Pure functions; safe from any thread.
+#pragma once
+
+#include <optional>
+
+#include "sdk/Diagnostics.h"
+#include "sdk/Server.h"
+#include "tfplugin5.pb.h"
+
+namespace tfplugin {
+
+sdk::DynamicValue FromProto(const tfplugin5::DynamicValue& v);
+
+// An answer's value. A missing or empty value becomes the msgpack null (0xc0): hosts before
+// 0.15 fail on empty bytes.
+void ToProto(const std::optional<sdk::DynamicValue>& v, tfplugin5::DynamicValue* out);
+
+void ToProto(const sdk::AttributePath& path, tfplugin5::AttributePath* out);
+void ToProto(const sdk::Diagnostic& d, tfplugin5::Diagnostic* out);
+
+template <typename Repeated>
+void AddDiagnostics(const sdk::Diagnostics& diags, Repeated* out) {
+  for (const auto& d : diags.items()) ToProto(d, out->Add());
+}
+
+void ToProto(const sdk::SchemaBlock& block, tfplugin5::Schema_Block* out);
+void ToProto(const sdk::ProtoSchema& schema, tfplugin5::Schema* out);
+
+}  // namespace tfplugin

@@ -1,0 +1,299 @@
+#include "tfplugin/ProviderService.h"
+
+#include <exception>
+#include <string>
+
+#include "tfplugin/Convert.h"
+
+namespace tfplugin {
+
+namespace {
+
+using grpc::Status;
+
+sdk::Diagnostics internalError(const char* rpc, const char* what) {
+  return sdk::Error("Internal error in the provider",
+                    std::string(rpc) + " failed unexpectedly: " + what + ".");
+}
+
+// Runs `body`; an exception it lets out becomes an error diagnostic in a cleared response.
+template <typename Response, typename Body>
+Status Guarded(const char* rpc, Response* resp, Body&& body) {
+  const char* what = nullptr;
+  std::string text;
+  try {
+    body();
+    return Status::OK;
+  } catch (const std::exception& e) {
+    text = e.what();
+    what = text.c_str();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  resp->Clear();
+  AddDiagnostics(internalError(rpc, what), resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+sdk::Diagnostics unknownKind(const char* kind, const std::string& name) {
+  return sdk::Error(std::string("Unknown ") + kind,
+                    std::string("The provider has no ") + kind + " \"" + name + "\".");
+}
+
+std::map<std::string, std::string> flatmapOf(const tfplugin5::RawState& raw) {
+  return {raw.flatmap().begin(), raw.flatmap().end()};
+}
+
+}  // namespace
+
+Status ProviderService::GetMetadata(Ctx*, const tfplugin5::GetMetadataMsg::Request*,
+                                    tfplugin5::GetMetadataMsg::Response* resp) {
+  return Guarded("GetMetadata", resp, [&] {
+    resp->mutable_server_capabilities();
+    for (const auto& [name, _] : server_.Definition().resources)
+      resp->add_resources()->set_type_name(name);
+  });
+}
+
+Status ProviderService::GetSchema(Ctx*, const tfplugin5::GetProviderSchema::Request*,
+                                  tfplugin5::GetProviderSchema::Response* resp) {
+  return Guarded("GetSchema", resp, [&] {
+    sdk::GetSchemaResponse s = server_.GetSchema();
+    ToProto(s.provider, resp->mutable_provider());
+    ToProto(s.providerMeta, resp->mutable_provider_meta());
+    auto& resources = *resp->mutable_resource_schemas();
+    for (const auto& [name, schema] : s.resources) ToProto(schema, &resources[name]);
+    resp->mutable_server_capabilities();
+    AddDiagnostics(s.diags, resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::PrepareProviderConfig(Ctx*,
+                                              const tfplugin5::PrepareProviderConfig::Request* req,
+                                              tfplugin5::PrepareProviderConfig::Response* resp) {
+  return Guarded("PrepareProviderConfig", resp, [&] {
+    sdk::PrepareConfigResponse r = server_.PrepareProviderConfig(FromProto(req->config()));
+    if (r.prepared) ToProto(r.prepared, resp->mutable_prepared_config());
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::ValidateResourceTypeConfig(
+    Ctx*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
+    tfplugin5::ValidateResourceTypeConfig::Response* resp) {
+  return Guarded("ValidateResourceTypeConfig", resp, [&] {
+    AddDiagnostics(server_.ValidateResourceTypeConfig(req->type_name(), FromProto(req->config())),
+                   resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::ValidateDataSourceConfig(
+    Ctx*, const tfplugin5::ValidateDataSourceConfig::Request* req,
+    tfplugin5::ValidateDataSourceConfig::Response* resp) {
+  return Guarded("ValidateDataSourceConfig", resp, [&] {
+    AddDiagnostics(server_.ValidateDataSourceConfig(req->type_name(), FromProto(req->config())),
+                   resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::UpgradeResourceState(Ctx*,
+                                             const tfplugin5::UpgradeResourceState::Request* req,
+                                             tfplugin5::UpgradeResourceState::Response* resp) {
+  return Guarded("UpgradeResourceState", resp, [&] {
+    sdk::UpgradeStateResponse r = server_.UpgradeResourceState(
+        req->type_name(), req->version(), req->raw_state().json(), flatmapOf(req->raw_state()));
+    ToProto(r.upgraded, resp->mutable_upgraded_state());
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::GetResourceIdentitySchemas(
+    Ctx*, const tfplugin5::GetResourceIdentitySchemas::Request*,
+    tfplugin5::GetResourceIdentitySchemas::Response*) {
+  return Status::OK;  // no resource type has an identity schema: the empty map
+}
+
+Status ProviderService::UpgradeResourceIdentity(
+    Ctx*, const tfplugin5::UpgradeResourceIdentity::Request* req,
+    tfplugin5::UpgradeResourceIdentity::Response* resp) {
+  AddDiagnostics(sdk::Error("Resource identity not supported",
+                            "The resource type \"" + req->type_name() +
+                                "\" has no identity schema, so there is no identity to upgrade."),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::Configure(Ctx*, const tfplugin5::Configure::Request* req,
+                                  tfplugin5::Configure::Response* resp) {
+  return Guarded("Configure", resp, [&] {
+    AddDiagnostics(server_.Configure(req->terraform_version(), FromProto(req->config())),
+                   resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::ReadResource(Ctx*, const tfplugin5::ReadResource::Request* req,
+                                     tfplugin5::ReadResource::Response* resp) {
+  return Guarded("ReadResource", resp, [&] {
+    sdk::ReadResourceResponse r =
+        server_.ReadResource(req->type_name(), FromProto(req->current_state()), req->private_());
+    ToProto(r.newState, resp->mutable_new_state());
+    resp->set_private_(r.privateData);
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::PlanResourceChange(Ctx*, const tfplugin5::PlanResourceChange::Request* req,
+                                           tfplugin5::PlanResourceChange::Response* resp) {
+  return Guarded("PlanResourceChange", resp, [&] {
+    sdk::PlanChangeResponse r = server_.PlanResourceChange(
+        req->type_name(), FromProto(req->prior_state()), FromProto(req->proposed_new_state()),
+        FromProto(req->config()), req->prior_private());
+    ToProto(r.planned, resp->mutable_planned_state());
+    for (const auto& path : r.requiresReplace) ToProto(path, resp->add_requires_replace());
+    resp->set_planned_private(r.plannedPrivate);
+    resp->set_legacy_type_system(r.legacyTypeSystem);
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::ApplyResourceChange(Ctx*,
+                                            const tfplugin5::ApplyResourceChange::Request* req,
+                                            tfplugin5::ApplyResourceChange::Response* resp) {
+  return Guarded("ApplyResourceChange", resp, [&] {
+    sdk::ApplyChangeResponse r = server_.ApplyResourceChange(
+        req->type_name(), FromProto(req->prior_state()), FromProto(req->planned_state()),
+        FromProto(req->config()), req->planned_private());
+    ToProto(r.newState, resp->mutable_new_state());
+    resp->set_private_(r.privateData);
+    resp->set_legacy_type_system(r.legacyTypeSystem);
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::ImportResourceState(Ctx*,
+                                            const tfplugin5::ImportResourceState::Request* req,
+                                            tfplugin5::ImportResourceState::Response* resp) {
+  return Guarded("ImportResourceState", resp, [&] {
+    AddDiagnostics(server_.ImportResourceState(req->type_name(), req->id()),
+                   resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::MoveResourceState(Ctx*, const tfplugin5::MoveResourceState::Request* req,
+                                          tfplugin5::MoveResourceState::Response* resp) {
+  AddDiagnostics(sdk::Error("Moving resource state not supported",
+                            "The provider cannot move state of \"" + req->source_type_name() +
+                                "\" to the resource type \"" + req->target_type_name() + "\"."),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::ReadDataSource(Ctx*, const tfplugin5::ReadDataSource::Request* req,
+                                       tfplugin5::ReadDataSource::Response* resp) {
+  return Guarded("ReadDataSource", resp, [&] {
+    AddDiagnostics(server_.ReadDataSource(req->type_name()), resp->mutable_diagnostics());
+  });
+}
+
+Status ProviderService::GenerateResourceConfig(
+    Ctx*, const tfplugin5::GenerateResourceConfig::Request* req,
+    tfplugin5::GenerateResourceConfig::Response* resp) {
+  AddDiagnostics(sdk::Error("Configuration generation not supported",
+                            "The provider does not generate configuration for the resource type \"" +
+                                req->type_name() + "\"."),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::ValidateEphemeralResourceConfig(
+    Ctx*, const tfplugin5::ValidateEphemeralResourceConfig::Request* req,
+    tfplugin5::ValidateEphemeralResourceConfig::Response* resp) {
+  AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::OpenEphemeralResource(Ctx*,
+                                              const tfplugin5::OpenEphemeralResource::Request* req,
+                                              tfplugin5::OpenEphemeralResource::Response* resp) {
+  AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::RenewEphemeralResource(
+    Ctx*, const tfplugin5::RenewEphemeralResource::Request* req,
+    tfplugin5::RenewEphemeralResource::Response* resp) {
+  AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::CloseEphemeralResource(
+    Ctx*, const tfplugin5::CloseEphemeralResource::Request* req,
+    tfplugin5::CloseEphemeralResource::Response* resp) {
+  AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
+                 resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::ListResource(Ctx*, const tfplugin5::ListResource::Request* req,
+                                     grpc::ServerWriter<tfplugin5::ListResource::Event>* writer) {
+  tfplugin5::ListResource::Event event;
+  AddDiagnostics(unknownKind("list resource type", req->type_name()), event.mutable_diagnostic());
+  writer->Write(event);
+  return Status::OK;
+}
+
+Status ProviderService::ValidateListResourceConfig(
+    Ctx*, const tfplugin5::ValidateListResourceConfig::Request* req,
+    tfplugin5::ValidateListResourceConfig::Response* resp) {
+  AddDiagnostics(unknownKind("list resource type", req->type_name()), resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::GetFunctions(Ctx*, const tfplugin5::GetFunctions::Request*,
+                                     tfplugin5::GetFunctions::Response*) {
+  return Status::OK;  // no functions: the empty map
+}
+
+Status ProviderService::CallFunction(Ctx*, const tfplugin5::CallFunction::Request* req,
+                                     tfplugin5::CallFunction::Response* resp) {
+  resp->mutable_error()->set_text("The provider has no function \"" + req->name() + "\".");
+  return Status::OK;
+}
+
+Status ProviderService::PlanAction(Ctx*, const tfplugin5::PlanAction::Request* req,
+                                   tfplugin5::PlanAction::Response* resp) {
+  AddDiagnostics(unknownKind("action type", req->action_type()), resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::InvokeAction(Ctx*, const tfplugin5::InvokeAction::Request* req,
+                                     grpc::ServerWriter<tfplugin5::InvokeAction::Event>* writer) {
+  tfplugin5::InvokeAction::Event event;
+  AddDiagnostics(unknownKind("action type", req->action_type()),
+                 event.mutable_completed()->mutable_diagnostics());
+  writer->Write(event);
+  return Status::OK;
+}
+
+Status ProviderService::ValidateActionConfig(Ctx*,
+                                             const tfplugin5::ValidateActionConfig::Request* req,
+                                             tfplugin5::ValidateActionConfig::Response* resp) {
+  AddDiagnostics(unknownKind("action type", req->type_name()), resp->mutable_diagnostics());
+  return Status::OK;
+}
+
+Status ProviderService::Stop(Ctx*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response* resp) {
+  try {
+    server_.Stop();
+  } catch (const std::exception& e) {
+    resp->set_error(e.what());
+  } catch (...) {
+    resp->set_error("stop failed unexpectedly");
+  }
+  return Status::OK;
+}
+
+}  // namespace tfplugin
