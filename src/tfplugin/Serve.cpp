@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <grpc/grpc.h>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/health_check_service_interface.h>
 #include <memory>
@@ -94,6 +95,8 @@ void startStdoutFlood() {
   long long total = std::atoll(text);
   if (total <= 0) return;
   std::thread([total] {
+    // A moment's delay, so a host that opens the stdio stream at once has it open by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::string block(64 * 1024, 'x');
     long long left = total;
     while (left > 0) {
@@ -154,6 +157,9 @@ int Serve(const ServeOpts& opts) {
   }
 
   sdk::ProviderServer provider(opts.ProviderFunc());
+  // gRPC's library reference is never given back: its final teardown joins internal threads
+  // that may sleep for seconds, and the process ends right after Serve anyway.
+  grpc_init();
   grpc::EnableDefaultHealthCheckService(true);
 
   Running running;

@@ -4,7 +4,7 @@
 // Returns the process exit status when the host stops the plugin.
 //
 // Test hook: with FERROX_PLUGIN_TEST_STDOUT_FLOOD=N set, the process writes N bytes without a
-// newline to its standard output right after the handshake and then the line
+// newline to its standard output 0.3 s after the handshake and then the line
 // "[DEBUG] stdout flood of N bytes written" to standard error, so tests can show that such
 // output never blocks anything.
 #pragma once

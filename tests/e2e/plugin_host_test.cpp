@@ -216,7 +216,7 @@ TEST(PluginHost, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
 TEST(PluginHost, StdoutReachesAnOpenStream) {
   TestHost host([] {
     HostOptions o;
-    o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = "100000";
+    o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(kFlood);
     return o;
   }());
   std::string error;
@@ -227,16 +227,14 @@ TEST(PluginHost, StdoutReachesAnOpenStream) {
   auto stream = host.stdio().StreamStdio(&streamCtx, empty);
   size_t got = 0;
   plugin::StdioData data;
-  // What the flood wrote before the stream opened is gone; some of the rest arrives.
-  while (got == 0 && stream->Read(&data)) {
+  while (got < 64 * 1024 && stream->Read(&data)) {
     EXPECT_EQ(data.channel(), plugin::StdioData::STDOUT);
     EXPECT_LE(data.data().size(), 1024u);
     EXPECT_EQ(data.data().find_first_not_of('x'), std::string::npos);
     got += data.data().size();
   }
+  EXPECT_GE(got, 64u * 1024);
   streamCtx.TryCancel();
-  // The flood may end before the stream opens; then nothing arrives, which is also right.
-  EXPECT_TRUE(host.waitForStderr("stdout flood of 100000 bytes written", 10s));
 }
 
 TEST(PluginHost, GarbageValuesGetErrorDiagnosticsAndTheProcessStaysUp) {

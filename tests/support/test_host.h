@@ -81,6 +81,7 @@ class TestHost {
   grpc::Status getSchema(tfplugin5::GetProviderSchema::Response* resp);
   grpc::Status validateResource(const std::string& type, const std::string& msgpack,
                                 tfplugin5::ValidateResourceTypeConfig::Response* resp);
+  // Calls the controller's Shutdown, then closes the connection (as Terraform does).
   grpc::Status shutdown();
 
   // Waits at most `limit` for the plugin to exit; its exit status, or nullopt.
