@@ -89,13 +89,15 @@ std::optional<Certificate> MakeSelfSignedCertificate(std::string* error) {
       !addExtension(cert.get(), &ctx, NID_ext_key_usage, "serverAuth,clientAuth") ||
       !addExtension(cert.get(), &ctx, NID_subject_key_identifier, "hash"))
     return fail("cannot add the certificate extensions");
-  if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) return fail("cannot sign the certificate");
+  if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
+    return fail("cannot sign the certificate");
 
   Certificate out;
   BioPtr keyBio(BIO_new(BIO_s_mem()));
   BioPtr certBio(BIO_new(BIO_s_mem()));
   if (!keyBio || !certBio ||
-      PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+      PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
+          1 ||
       PEM_write_bio_X509(certBio.get(), cert.get()) != 1)
     return fail("cannot encode the key and certificate");
   out.keyPem = bioText(keyBio.get());

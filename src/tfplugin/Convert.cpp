@@ -34,8 +34,9 @@ void ToProto(const sdk::AttributePath& path, tfplugin5::AttributePath* out) {
 }
 
 void ToProto(const sdk::Diagnostic& d, tfplugin5::Diagnostic* out) {
-  out->set_severity(d.severity == sdk::Diagnostic::Severity::Error ? tfplugin5::Diagnostic::ERROR
-                                                                   : tfplugin5::Diagnostic::WARNING);
+  out->set_severity(d.severity == sdk::Diagnostic::Severity::Error
+                        ? tfplugin5::Diagnostic::ERROR
+                        : tfplugin5::Diagnostic::WARNING);
   out->set_summary(d.summary);
   out->set_detail(d.detail);
   if (!d.attribute.empty()) ToProto(d.attribute, out->mutable_attribute());

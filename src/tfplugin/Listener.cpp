@@ -57,7 +57,8 @@ std::optional<Listener> UnixListener(std::string* error) {
     return std::nullopt;
   }
   if (::mkdtemp(dirTemplate.data()) == nullptr) {  // mode 0700
-    if (error) *error = "cannot create a socket directory under " + base + ": " + std::strerror(errno);
+    if (error)
+      *error = "cannot create a socket directory under " + base + ": " + std::strerror(errno);
     return std::nullopt;
   }
   Listener l;
@@ -80,7 +81,9 @@ bool ApplySocketGroup(const Listener& listener, std::string* error) {
       ::chmod(listener.socketDir.c_str(), 0750) != 0 ||
       ::chown(listener.address.c_str(), static_cast<uid_t>(-1), *gid) != 0 ||
       ::chmod(listener.address.c_str(), 0660) != 0) {
-    if (error) *error = std::string("cannot give the socket to group ") + group + ": " + std::strerror(errno);
+    if (error)
+      *error =
+          std::string("cannot give the socket to group ") + group + ": " + std::strerror(errno);
     return false;
   }
   return true;

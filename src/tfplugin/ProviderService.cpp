@@ -198,10 +198,11 @@ Status ProviderService::ReadDataSource(Ctx*, const tfplugin5::ReadDataSource::Re
 Status ProviderService::GenerateResourceConfig(
     Ctx*, const tfplugin5::GenerateResourceConfig::Request* req,
     tfplugin5::GenerateResourceConfig::Response* resp) {
-  AddDiagnostics(sdk::Error("Configuration generation not supported",
-                            "The provider does not generate configuration for the resource type \"" +
-                                req->type_name() + "\"."),
-                 resp->mutable_diagnostics());
+  AddDiagnostics(
+      sdk::Error("Configuration generation not supported",
+                 "The provider does not generate configuration for the resource type \"" +
+                     req->type_name() + "\"."),
+      resp->mutable_diagnostics());
   return Status::OK;
 }
 
@@ -285,7 +286,8 @@ Status ProviderService::ValidateActionConfig(Ctx*,
   return Status::OK;
 }
 
-Status ProviderService::Stop(Ctx*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response* resp) {
+Status ProviderService::Stop(Ctx*, const tfplugin5::Stop::Request*,
+                             tfplugin5::Stop::Response* resp) {
   try {
     server_.Stop();
   } catch (const std::exception& e) {

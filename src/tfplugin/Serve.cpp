@@ -1,5 +1,8 @@
 #include "tfplugin/Serve.h"
 
+#include <grpc/grpc.h>
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/health_check_service_interface.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <grpc/grpc.h>
-#include <grpcpp/grpcpp.h>
-#include <grpcpp/health_check_service_interface.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,7 +100,8 @@ void startStdoutFlood() {
     std::string block(64 * 1024, 'x');
     long long left = total;
     while (left > 0) {
-      size_t n = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
+      size_t n =
+          static_cast<size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
       if (!writeAll(1, block.substr(0, n))) break;
       left -= static_cast<long long>(n);
     }
@@ -140,7 +141,8 @@ int Serve(const ServeOpts& opts) {
       complain("cannot make the plugin's TLS certificate: " + error);
       return 1;
     }
-    grpc::SslServerCredentialsOptions ssl(GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+    grpc::SslServerCredentialsOptions ssl(
+        GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
     ssl.pem_root_certs = clientCert;
     ssl.pem_key_cert_pairs.push_back({own->keyPem, own->certPem});
     creds = grpc::SslServerCredentials(ssl);
@@ -187,7 +189,8 @@ int Serve(const ServeOpts& opts) {
     }
   }
   if (!running.server) {
-    complain("cannot listen on a unix socket (" + unixError + ") nor on 127.0.0.1 in the port range");
+    complain("cannot listen on a unix socket (" + unixError +
+             ") nor on 127.0.0.1 in the port range");
     return 1;
   }
   running.server->GetHealthCheckService()->SetServingStatus("plugin", true);

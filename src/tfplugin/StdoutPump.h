@@ -16,7 +16,7 @@ namespace tfplugin {
 
 class StdoutPump {
  public:
-  static constexpr size_t kChunk = 1024;             // bytes per stream message
+  static constexpr size_t kChunk = 1024;              // bytes per stream message
   static constexpr size_t kQueueLimit = 1024 * 1024;  // bytes held for a slow stream
 
   StdoutPump() = default;

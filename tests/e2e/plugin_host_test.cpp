@@ -1,6 +1,7 @@
 // The plugin process as the in-repo test host sees it: the handshake over both transports,
 // mutual TLS that refuses strangers, the cookie check, Shutdown, standard output that never
 // blocks, and requests Terraform would never send.
+#include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
-#include <grpcpp/generic/generic_stub.h>
 #include <set>
 #include <thread>
 
@@ -139,7 +139,8 @@ TEST(PluginHost, AnUnusableHostCertificateEndsTheStart) {
   TestHost host([] {
     HostOptions o;
     o.tls = false;
-    o.env["PLUGIN_CLIENT_CERT"] = "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
+    o.env["PLUGIN_CLIENT_CERT"] =
+        "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
     return o;
   }());
   EXPECT_FALSE(host.start());
@@ -190,7 +191,8 @@ TEST(PluginHost, StdoutFloodWithoutAStreamBlocksNothing) {
   }());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
-  EXPECT_TRUE(host.waitForStderr("stdout flood of " + std::to_string(kFlood) + " bytes written", 30s))
+  EXPECT_TRUE(
+      host.waitForStderr("stdout flood of " + std::to_string(kFlood) + " bytes written", 30s))
       << host.stderrText();
   expectSchemaServed(host);
   EXPECT_EQ(host.stdoutAfterHandshake(), "") << "fd 1 output reached the host's stdout pipe";
@@ -207,7 +209,8 @@ TEST(PluginHost, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
   grpc::ClientContext streamCtx;
   google::protobuf::Empty empty;
   auto stream = host.stdio().StreamStdio(&streamCtx, empty);  // opened, never read
-  EXPECT_TRUE(host.waitForStderr("stdout flood of " + std::to_string(kFlood) + " bytes written", 30s))
+  EXPECT_TRUE(
+      host.waitForStderr("stdout flood of " + std::to_string(kFlood) + " bytes written", 30s))
       << host.stderrText();
   expectSchemaServed(host);
   streamCtx.TryCancel();

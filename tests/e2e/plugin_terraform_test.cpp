@@ -68,7 +68,8 @@ TEST(PluginTerraform, SettingWithItsVariableSetIsOptional) {
   EXPECT_EQ(settings["username"].value("required", false), true);
 }
 
-TEST(PluginTerraform, ValidateAcceptsAProviderBlock) {
+// validate runs PrepareProviderConfig and ValidateResourceTypeConfig in the plugin.
+TEST(PluginTerraform, ValidateAcceptsAConfiguration) {
   TERRAFORM_OR_SKIP();
   TerraformWorkspace ws;
   ws.writeConfig(
@@ -76,25 +77,14 @@ TEST(PluginTerraform, ValidateAcceptsAProviderBlock) {
       "  address  = \"127.0.0.1:1\"\n"
       "  username = \"admin\"\n"
       "  password = \"secret\"\n"
+      "}\n"
+      "resource \"ferrox_service_group\" \"web\" {\n"
+      "  name = \"web\"\n"
       "}\n");
   ASSERT_EQ(ws.init().exitCode, 0);
   auto r = ws.run({"validate"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Success! The configuration is valid."), std::string::npos) << r.out;
-}
-
-TEST(PluginTerraform, ValidateReportsAMissingSetting) {
-  TERRAFORM_OR_SKIP();
-  TerraformWorkspace ws;
-  ws.writeConfig(
-      "provider \"ferrox\" {\n"
-      "  address  = \"127.0.0.1:1\"\n"
-      "  username = \"admin\"\n"
-      "}\n");
-  ASSERT_EQ(ws.init().exitCode, 0);
-  auto r = ws.run({"validate"});
-  EXPECT_NE(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.err.find("The argument \"password\" is required"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -61,12 +61,16 @@ TerraformWorkspace::TerraformWorkspace() {
     ADD_FAILURE() << "cannot create " << pkg << ": " << ec.message();
     return;
   }
-  fs::copy_file(providerBinary(), pkg / kInstalledName, fs::copy_options::overwrite_existing, ec);
+  // A link to the built binary: Terraform follows it, and the binary is large.
+  fs::create_symlink(fs::absolute(providerBinary()), pkg / kInstalledName, ec);
+  if (ec) {
+    ec.clear();
+    fs::copy_file(providerBinary(), pkg / kInstalledName, ec);
+  }
   if (ec) {
     ADD_FAILURE() << "cannot install " << providerBinary() << " into the mirror: " << ec.message();
     return;
   }
-  fs::permissions(pkg / kInstalledName, fs::perms::owner_all, fs::perm_options::replace, ec);
 
   std::string cli =
       "provider_installation {\n"

@@ -239,7 +239,8 @@ grpc::Status TestHost::validateResource(const std::string& type, const std::stri
 
 grpc::Status TestHost::shutdown() {
   plugin::Empty req, resp;
-  grpc::Status st = controller().Shutdown(context(std::chrono::milliseconds(2000)).get(), req, &resp);
+  grpc::Status st =
+      controller().Shutdown(context(std::chrono::milliseconds(2000)).get(), req, &resp);
   // Then the connection is closed, as Terraform does.
   provider_.reset();
   controller_.reset();

@@ -7,6 +7,7 @@
 // The destructor shuts the plugin down (SIGKILL after 2 s) and removes its directory.
 #pragma once
 
+#include <grpcpp/grpcpp.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 
-#include <grpcpp/grpcpp.h>
-
 #include "grpc_controller.grpc.pb.h"
 #include "grpc_stdio.grpc.pb.h"
 #include "tfplugin5.grpc.pb.h"
@@ -26,9 +25,9 @@
 namespace testsupport {
 
 struct HostOptions {
-  bool cookie = true;                   // send TF_PLUGIN_MAGIC_COOKIE
-  bool tls = true;                      // send PLUGIN_CLIENT_CERT (AutoMTLS)
-  std::string protocolVersions = "5,6";  // PLUGIN_PROTOCOL_VERSIONS
+  bool cookie = true;                      // send TF_PLUGIN_MAGIC_COOKIE
+  bool tls = true;                         // send PLUGIN_CLIENT_CERT (AutoMTLS)
+  std::string protocolVersions = "5,6";    // PLUGIN_PROTOCOL_VERSIONS
   std::map<std::string, std::string> env;  // more variables (PLUGIN_UNIX_SOCKET_DIR, FERROX_*)
   std::chrono::milliseconds handshakeTimeout{10000};
 };

@@ -1,9 +1,8 @@
 // The handshake pieces: cookie, version choice, raw base64 and the line itself.
-#include "tfplugin/Handshake.h"
-
 #include <gtest/gtest.h>
 
 #include "tfplugin/AutoTls.h"
+#include "tfplugin/Handshake.h"
 
 namespace {
 
@@ -20,8 +19,8 @@ TEST(PluginHandshake, VersionIsFiveWhateverTheOffer) {
   struct Case {
     const char* offered;
     std::vector<std::string> invalid;
-  } cases[] = {{"5", {}}, {"5,6", {}}, {"6,5", {}}, {"6", {}}, {"", {}},
-               {"x,5", {"x"}}, {"5, 6 ,v7", {"v7"}}};
+  } cases[] = {{"5", {}}, {"5,6", {}},    {"6,5", {}},         {"6", {}},
+               {"", {}},  {"x,5", {"x"}}, {"5, 6 ,v7", {"v7"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
     std::vector<std::string> invalid;
@@ -34,14 +33,16 @@ TEST(PluginHandshake, VersionIsFiveWhateverTheOffer) {
 TEST(PluginHandshake, RawBase64HasNoPadding) {
   struct Case {
     std::string in, out;
-  } cases[] = {{"", ""},          {"f", "Zg"},         {"fo", "Zm8"},     {"foo", "Zm9v"},
+  } cases[] = {{"", ""},           {"f", "Zg"},          {"fo", "Zm8"},      {"foo", "Zm9v"},
                {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"\xff\xfe", "//4"}};
   for (const auto& c : cases) EXPECT_EQ(RawBase64(c.in), c.out) << c.in;
 }
 
 TEST(PluginHandshake, LineHasSixFields) {
-  EXPECT_EQ(HandshakeLine(5, "unix", "/tmp/p/plugin.sock", ""), "1|5|unix|/tmp/p/plugin.sock|grpc|\n");
-  EXPECT_EQ(HandshakeLine(5, "tcp", "127.0.0.1:10001", "foo"), "1|5|tcp|127.0.0.1:10001|grpc|Zm9v\n");
+  EXPECT_EQ(HandshakeLine(5, "unix", "/tmp/p/plugin.sock", ""),
+            "1|5|unix|/tmp/p/plugin.sock|grpc|\n");
+  EXPECT_EQ(HandshakeLine(5, "tcp", "127.0.0.1:10001", "foo"),
+            "1|5|tcp|127.0.0.1:10001|grpc|Zm9v\n");
 }
 
 TEST(PluginAutoTls, FreshCertificateEachTime) {
