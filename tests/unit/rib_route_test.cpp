@@ -85,6 +85,16 @@ TEST(RibRouteTest, MapsConfigurationToDocument) {
   }
 }
 
+TEST(RibRouteTest, RepliesNeverFillTheIdentity) {
+  client::Rib doc;
+  EXPECT_FALSE(client::wire::decode(
+      R"({"rib":{"ip-dest-addr":"10.1.1.0","ip-mask":"24","-":"x","Instance":"y","bogus":[1]}})",
+      doc));
+  EXPECT_EQ(doc.UUID.IPDestAddr, "10.1.1.0");
+  EXPECT_EQ(doc.UUID.Instance, "");
+  EXPECT_EQ(client::wire::render(doc), "{{[] []  10.1.1.0 [] [] 24 }}");
+}
+
 TEST(RibRouteTest, PathKeepsSeparatorBetweenEncodedParts) {
   const std::pair<const char*, const char*> cases[] = {
       {"10.1.1.0+/24", "10.1.1.0+/24"},
