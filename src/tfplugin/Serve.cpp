@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -158,7 +159,14 @@ int Serve(const ServeOpts& opts) {
     return 1;
   }
 
-  sdk::ProviderServer provider(opts.ProviderFunc());
+  std::unique_ptr<sdk::ProviderServer> providerServer;
+  try {
+    providerServer = std::make_unique<sdk::ProviderServer>(opts.ProviderFunc());
+  } catch (const std::exception& e) {
+    complain(std::string("cannot build the provider: ") + e.what());
+    return 1;
+  }
+  sdk::ProviderServer& provider = *providerServer;
   // gRPC's library reference is never given back: its final teardown joins internal threads
   // that may sleep for seconds, and the process ends right after Serve anyway.
   grpc_init();

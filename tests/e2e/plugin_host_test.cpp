@@ -272,6 +272,21 @@ TEST(PluginHost, GarbageValuesGetErrorDiagnosticsAndTheProcessStaysUp) {
   expectSchemaServed(host);
 }
 
+TEST(PluginHost, RequestsLargerThanGrpcsDefaultLimitAreAnswered) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  // A 6 MiB string where an object is expected: past gRPC's 4 MiB default, within our 256 MiB.
+  std::string big = "\xdb";
+  uint32_t n = 6u << 20;
+  for (int shift : {24, 16, 8, 0}) big += static_cast<char>((n >> shift) & 0xff);
+  big += std::string(n, 'a');
+  tfplugin5::ValidateResourceTypeConfig::Response resp;
+  grpc::Status st = host.validateResource("ferrox_server", big, &resp);
+  ASSERT_TRUE(st.ok()) << st.error_code() << " " << st.error_message();
+  EXPECT_TRUE(hasError(resp.diagnostics())) << resp.DebugString();
+}
+
 TEST(PluginHost, RpcsOfFeaturesWithoutAnyAnswerAsTheProtocolExpects) {
   TestHost host;
   std::string error;

@@ -85,7 +85,7 @@ TestHost::TestHost(HostOptions options) : options_(std::move(options)) {
 
 TestHost::~TestHost() {
   if (pid_ > 0 && !exitCode_) {
-    if (channel_) shutdown();
+    if (handshake_.fields >= 4) shutdown();
     if (!waitExit(std::chrono::milliseconds(2000))) {
       killProcessGroup(pid_);
       exitCode_ = -1;
