@@ -181,11 +181,12 @@ sdk::Diagnostics resourceEthernetUpdate(sdk::ResourceData& d, const sdk::Meta& m
 sdk::Diagnostics resourceEthernetDelete(sdk::ResourceData& d, const sdk::Meta&) {
   std::vector<int64_t> ifnums = ifnumsOf(dataToEthernet(d));
   if (ifnums.empty()) return {};
-  return sdk::Warning(
-      "Ethernet interfaces keep their settings",
-      std::string(ifnums.size() == 1 ? "Interface " : "Interfaces ") + joined(ifnums, ", ") +
-          " keep the addresses and link settings they were given; removing the resource only "
-          "drops it from the Terraform state.");
+  const bool one = ifnums.size() == 1;
+  return sdk::Warning("Ethernet interfaces keep their settings",
+                      std::string(one ? "Interface " : "Interfaces ") + joined(ifnums, ", ") +
+                          (one ? " keeps the addresses and link settings it was given"
+                               : " keep the addresses and link settings they were given") +
+                          "; removing the resource only drops it from the Terraform state.");
 }
 
 sdk::Resource resourceEthernet() {
