@@ -85,13 +85,23 @@ std::string bodyOf(const Simulator& sim, const std::string& method) {
   return "";
 }
 
-bool stateHolds(TerraformWorkspace& ws, const std::string& id) {
+// The recorded ferrox_server with this id (its "values", "tainted", ...), or null.
+nlohmann::json recorded(TerraformWorkspace& ws, const std::string& id) {
   auto state = nlohmann::json::parse(ws.stateJson(), nullptr, false);
-  if (state.is_discarded()) return false;
+  if (state.is_discarded()) return nullptr;
   for (const auto& r : state["values"]["root_module"]["resources"]) {
-    if (r["type"] == "ferrox_server" && r["values"]["id"] == id) return true;
+    if (r["type"] == "ferrox_server" && r["values"]["id"] == id) return r;
   }
-  return false;
+  return nullptr;
+}
+
+bool stateHolds(TerraformWorkspace& ws, const std::string& id) {
+  return !recorded(ws, id).is_null();
+}
+
+bool taintedIn(TerraformWorkspace& ws, const std::string& id) {
+  nlohmann::json r = recorded(ws, id);
+  return r.is_object() && r.value("tainted", false);
 }
 
 // Each of `lines` appears in `log`, in this order.
@@ -206,7 +216,7 @@ TEST_F(FerroxServerE2E, LifeOfARealServer) {
   EXPECT_FALSE(stateHolds(*ws_, "web/1"));
 }
 
-TEST_F(FerroxServerE2E, CreateRejectedAndDeleteOfMissingServer) {
+TEST_F(FerroxServerE2E, FailedCreatesAndDeleteOfMissingServer) {
   write(serverConfig("s1", 3));
   ASSERT_EQ(ws_->init().exitCode, 0);
 
@@ -217,8 +227,22 @@ TEST_F(FerroxServerE2E, CreateRejectedAndDeleteOfMissingServer) {
   EXPECT_NE(r.err.find("Unable to create server s1"), std::string::npos) << r.err;
   EXPECT_FALSE(stateHolds(*ws_, "s1"));
 
+  // A create the device accepted but that cannot be read back is recorded tainted, and the
+  // next apply replaces it.
+  sim_->fault("GET", kCollection, "status", 500, 1);
+  r = apply();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Unable to read server s1"), std::string::npos) << r.err;
+  EXPECT_TRUE(taintedIn(*ws_, "s1")) << ws_->stateJson();
+
   r = apply();
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(
+      objectRequests(*sim_),
+      (std::vector<std::string>{"GET /devcfg/v3/slb/server/s1", "DELETE /devcfg/v3/slb/server/s1",
+                                "POST /devcfg/v3/slb/server", "GET /devcfg/v3/slb/server/s1"}));
+  EXPECT_TRUE(stateHolds(*ws_, "s1"));
+  EXPECT_FALSE(taintedIn(*ws_, "s1"));
 
   // Deleting a server the device no longer has is no error.
   sim_->deleteObject("slb/server", "s1");
