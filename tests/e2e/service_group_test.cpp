@@ -3,8 +3,10 @@
 // trace lines of a create, and the device's failures.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +89,13 @@ std::string stateId(TerraformWorkspace& ws) {
   return "";
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Each of `lines` occurs in `log` after the previous one.
 void expectInOrder(const std::string& log, const std::vector<std::string>& lines) {
   size_t at = 0;
@@ -153,6 +162,11 @@ TEST_F(ServiceGroupE2E, LifeOfAServiceGroup) {
   sim_->clearRequests();
   applyOk();
   EXPECT_EQ(bodies(*sim_, "PUT"), std::vector<std::string>{body("sg1", 6)});
+  expectInOrder(ws_->fileLog(),
+                {"[INFO] Modifying service group   (Inside resourceServiceGroupUpdate    sg1\n",
+                 "[INFO] received V from method data to sg --sg1\n", "[INFO] received V  --sg1\n",
+                 "[INFO] input payload bytes - " + body("sg1", 6) + "\n",
+                 "[INFO] Reading service group (Inside resourceServiceGroupRead)\n"});
   EXPECT_EQ(calls(*sim_), (std::vector<std::string>{"GET /devcfg/v3/slb/service-group/sg1",
                                                     "PUT /devcfg/v3/slb/service-group/sg1",
                                                     "GET /devcfg/v3/slb/service-group/sg1"}));
@@ -234,12 +248,21 @@ TEST_F(ServiceGroupE2E, DeviceFailuresKeepTheState) {
   EXPECT_EQ(planCode(), 2);
   ws_->writeConfig(config("sg1", 5));
 
-  // A delete the device refuses is an error; the object stays in the state.
+  // A delete the device refuses is an error; the object stays in the state. Terraform's own
+  // log shows the provider's standard-error line.
   sim_->fault("DELETE", kCollection, "status", 500);
+  ws_->setEnv("TF_LOG", "DEBUG");
+  ws_->setEnv("TF_LOG_PATH", ws_->dir() + "/terraform.log");
   RunResult refused = ws_->destroy();
+  ws_->unsetEnv("TF_LOG");
+  ws_->unsetEnv("TF_LOG_PATH");
   EXPECT_NE(refused.exitCode, 0);
   EXPECT_NE(refused.err.find("Unable to delete service group sg1"), std::string::npos)
       << refused.err;
+  EXPECT_NE(readFile(ws_->dir() + "/terraform.log")
+                .find("[ERROR] Unable to Delete service group  (sg1) (The device answered 500 "
+                      "Internal Server Error: Simulated failure)"),
+            std::string::npos);
   EXPECT_EQ(stateId(*ws_), "sg1");
 
   // Deleting what the device no longer holds (404) succeeds.
