@@ -117,7 +117,7 @@ bool TestHost::start(std::string* error) {
   for (const auto& [k, v] : options_.env) env[k] = v;
 
   ProcessSpec spec;
-  spec.argv = {providerBinary()};
+  spec.argv = {options_.binary.empty() ? providerBinary() : options_.binary};
   spec.cwd = workDir_;
   for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
   std::string why;

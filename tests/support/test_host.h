@@ -30,6 +30,7 @@ struct HostOptions {
   std::string protocolVersions = "5,6";    // PLUGIN_PROTOCOL_VERSIONS
   std::map<std::string, std::string> env;  // more variables (PLUGIN_UNIX_SOCKET_DIR, FERROX_*)
   std::chrono::milliseconds handshakeTimeout{10000};
+  std::string binary;  // the plugin to start; empty: the freshly built provider
 };
 
 // The parsed handshake line.
