@@ -397,7 +397,6 @@ sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta,
   if (c.Host.empty()) return {};
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
-  if (name.empty()) return missingAttribute("name", kObject);  // unknown when it was planned
   if (write == Write::Create) {
     log.Println("[INFO] Creating virtual server   (Inside resourceVirtualServerCreate    " + name);
   } else {
@@ -405,6 +404,7 @@ sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta,
   }
   client::VirtalServerInstanceMain vs = dataToVs(d);
   log.Println("[INFO] received V from method data to vs --" + vs.Name.Name + ",--" + vs.Name.UUID);
+  if (name.empty()) return missingAttribute("name", kObject);  // unknown when it was planned
   d.SetId(name);
   client::Outcome sent = write == Write::Create ? client::PostVS(c.Token, vs, c.Host)
                                                 : client::PutVS(c.Token, name, vs, c.Host);
