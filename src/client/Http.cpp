@@ -292,8 +292,11 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   if (encoding == "gzip" || encoding == "x-gzip") reply.body = inflateBody(reply.body, true);
   if (encoding == "deflate") reply.body = inflateBody(reply.body, false);
 
-  beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
-  step(ioc, [&](auto done) { stream.async_shutdown(done); });
+  // The reply is complete: send our close_notify once and drop the connection, without waiting
+  // for the device's (a device that never sends it must not delay the next request).
+  SSL_set_quiet_shutdown(ssl, 0);
+  SSL_shutdown(ssl);
+  beast::get_lowest_layer(stream).socket().close(ec);
 
   log.Println("[INFO] status -" + reply.status);
   return {std::move(reply), std::nullopt};

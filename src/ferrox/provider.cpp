@@ -20,8 +20,11 @@ sdk::Provider Provider() {
                        .Required()
                        .Description("Username with API access to the FERROX")
                        .EnvDefault("FERROX_USER")},
-      {"password",
-       sdk::String().Required().Description("The user's password").EnvDefault("FERROX_PASSWORD")},
+      {"password", sdk::String()
+                       .Required()
+                       .Description("The user's password")
+                       .EnvDefault("FERROX_PASSWORD")
+                       .Sensitive()},
   };
   p.resources["ferrox_virtual_server"] = resourceVirtualServer();
   p.resources["ferrox_service_group"] = resourceServiceGroup();
