@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
   for (const auto& [type, resource] : p.resources) {
     std::string name = type.substr(std::string("ferrox_").size());
     int rc = process(dir + "/resources/" + name + ".md",
-                     docsgen::argumentReference(resource.schema, true), write);
+                     docsgen::argumentReference(
+                         resource.schema, true,
+                         {resource.replaceOnChange.begin(), resource.replaceOnChange.end()}),
+                     write);
     if (rc > worst) worst = rc;
   }
   return worst;

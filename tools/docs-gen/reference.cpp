@@ -37,10 +37,13 @@ struct Section {
 };
 
 void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::string& prefix,
-                    std::vector<Section>& pending) {
+                    std::vector<Section>& pending, const std::set<std::string>& replacing) {
   for (const auto& [name, s] : schema) {
-    out += "- `" + name + "` (" + flags(s) + ")";
-    if (!s.description.empty()) out += " " + s.description;
+    // The attributes an identity is made of are the ones each resource's validation requires.
+    bool identity = prefix.empty() && replacing.count(name);
+    out += "- `" + name + "` (" + flags(s) + (identity ? "; required at plan time" : "") + ")";
+    if (identity) out += " Changing it replaces the object.";
+    if (!s.description.empty()) out += " " + s.description + ".";
     if (!s.envDefault.empty()) {
       out += " Defaults to the environment variable `" + s.envDefault + "` when it is set.";
     }
@@ -59,10 +62,11 @@ void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::s
 
 }  // namespace
 
-std::string argumentReference(const sdk::SchemaMap& schema, bool isResource) {
+std::string argumentReference(const sdk::SchemaMap& schema, bool isResource,
+                              const std::set<std::string>& replacing) {
   std::string out = "## Argument Reference\n\n";
   std::vector<Section> pending;
-  listAttributes(out, schema, "", pending);
+  listAttributes(out, schema, "", pending, replacing);
   if (isResource) {
     out +=
         "\n## Attribute Reference\n\n- `id` (String) The identity under which the object is "
@@ -72,7 +76,7 @@ std::string argumentReference(const sdk::SchemaMap& schema, bool isResource) {
     Section sec = pending[i];
     out += "\n<a id=\"" + sec.anchor + "\"></a>\n### Nested schema for `" + sec.title + "`\n\n";
     std::vector<Section> inner;
-    listAttributes(out, *sec.schema, sec.title, inner);
+    listAttributes(out, *sec.schema, sec.title, inner, {});
     pending.insert(pending.begin() + static_cast<long>(i) + 1, inner.begin(), inner.end());
   }
   return out;

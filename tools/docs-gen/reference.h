@@ -1,6 +1,7 @@
 // The argument reference of a schema as Markdown: every attribute and block, nesting shown.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "sdk/Schema.h"
@@ -9,6 +10,8 @@ namespace docsgen {
 
 // "## Argument Reference" for a resource or the provider, with one "### Nested schema for"
 // section per block at any depth.
-std::string argumentReference(const sdk::SchemaMap& schema, bool isResource);
+// `replacing` names the top-level attributes whose change replaces the object.
+std::string argumentReference(const sdk::SchemaMap& schema, bool isResource,
+                              const std::set<std::string>& replacing = {});
 
 }  // namespace docsgen
