@@ -75,9 +75,12 @@ ResourceData::ResourceData(const SchemaMap& schema, Value values)
                    Value::Null(ResourceType(schema))) {}
 
 Value ResourceData::Get(std::string_view path) const {
+  // Walks the path by reference; only the value at its end is copied (and zero-filled).
+  static const Value kNull;
   std::vector<std::string_view> parts = splitPath(path);
   const SchemaMap* schema = schema_.get();
-  Value current = values_;
+  const Value* current = &values_;
+  Value defaulted;
   for (size_t i = 0; i < parts.size(); ++i) {
     auto it = schema->find(std::string(parts[i]));
     if (it == schema->end()) {
@@ -85,22 +88,25 @@ Value ResourceData::Get(std::string_view path) const {
       return Value();
     }
     const Schema& s = it->second;
-    Value v = isKnownOf(current, Type::Kind::Object) ? current.attr(it->first) : Value();
-    if (i == 0 && v.isNull() && !s.envDefault.empty()) {
-      if (std::optional<Value> d = envDefaultAsValue(s)) v = *d;
+    const Value* v = isKnownOf(*current, Type::Kind::Object) ? &current->attr(it->first) : &kNull;
+    if (i == 0 && v->isNull() && !s.envDefault.empty()) {
+      if (std::optional<Value> d = envDefaultAsValue(s)) {
+        defaulted = std::move(*d);
+        v = &defaulted;
+      }
     }
-    if (i + 1 == parts.size()) return zeroFilled(v, s);
+    if (i + 1 == parts.size()) return zeroFilled(*v, s);
     if (s.kind != Schema::Kind::List || !s.elem) return Value();
     ++i;
-    bool known = isKnownOf(v, Type::Kind::List);
+    bool known = isKnownOf(*v, Type::Kind::List);
     if (parts[i] == "#") {
       if (i + 1 != parts.size()) return Value();
-      return Value::Int(known ? static_cast<int64_t>(v.elements().size()) : 0);
+      return Value::Int(known ? static_cast<int64_t>(v->elements().size()) : 0);
     }
     std::optional<size_t> index = parseIndex(parts[i]);
     if (!index) return Value();
-    Value element = known && *index < v.elements().size() ? v.elements()[*index] : Value();
-    if (i + 1 == parts.size()) return zeroFilledObject(element, *s.elem);
+    const Value* element = known && *index < v->elements().size() ? &v->elements()[*index] : &kNull;
+    if (i + 1 == parts.size()) return zeroFilledObject(*element, *s.elem);
     schema = s.elem.get();
     current = element;
   }
