@@ -31,15 +31,15 @@ void BM_PluginExecToHandshake(benchmark::State& state) {
   std::string clientCert = testsupport::TestHost::makeIdentity().certPem;
   std::string dir = testsupport::buildDir();
   for (auto _ : state) {
-    testsupport::ProcessSpec spec;
-    spec.argv = {testsupport::providerBinary()};
-    spec.cwd = dir;
-    spec.env = {std::string(tfplugin::kMagicCookieKey) + "=" + tfplugin::kMagicCookieValue,
-                "PLUGIN_PROTOCOL_VERSIONS=5,6", "PLUGIN_MIN_PORT=10000", "PLUGIN_MAX_PORT=25000",
-                "PLUGIN_CLIENT_CERT=" + clientCert};
-    if (const char* tmp = std::getenv("TMPDIR")) spec.env.push_back(std::string("TMPDIR=") + tmp);
+    testsupport::ProcessSpec launch;
+    launch.argv = {testsupport::providerBinary()};
+    launch.cwd = dir;
+    launch.env = {std::string(tfplugin::kMagicCookieKey) + "=" + tfplugin::kMagicCookieValue,
+                  "PLUGIN_PROTOCOL_VERSIONS=5,6", "PLUGIN_MIN_PORT=10000", "PLUGIN_MAX_PORT=25000",
+                  "PLUGIN_CLIENT_CERT=" + clientCert};
+    if (const char* tmp = std::getenv("TMPDIR")) launch.env.push_back(std::string("TMPDIR=") + tmp);
     auto start = Clock::now();
-    testsupport::Child child = testsupport::startProcess(spec);
+    testsupport::Child child = testsupport::startProcess(launch);
     std::string line;
     char c;
     while (child.pid > 0 && ::read(child.stdoutFd, &c, 1) == 1 && c != '\n') line += c;

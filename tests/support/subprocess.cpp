@@ -59,22 +59,22 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-Child startProcess(const ProcessSpec& spec, std::string* error) {
+Child startProcess(const ProcessSpec& launch, std::string* error) {
   Child child;
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return Child{};
   };
-  if (spec.argv.empty()) return fail("no program given");
-  std::string program = findExecutable(spec.argv[0]);
-  if (program.empty()) return fail(spec.argv[0] + ": not found on PATH");
+  if (launch.argv.empty()) return fail("no program given");
+  std::string program = findExecutable(launch.argv[0]);
+  if (program.empty()) return fail(launch.argv[0] + ": not found on PATH");
 
   // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
   std::vector<char*> argv;
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const auto& e : launch.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
   int in[2], out[2], err[2];
@@ -100,7 +100,7 @@ Child startProcess(const ProcessSpec& spec, std::string* error) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) ::_exit(126);
+    if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
@@ -191,9 +191,9 @@ ProcessResult finishProcess(Child& child, std::chrono::milliseconds limit) {
   return result;
 }
 
-ProcessResult runProcess(const ProcessSpec& spec, std::chrono::milliseconds limit) {
+ProcessResult runProcess(const ProcessSpec& launch, std::chrono::milliseconds limit) {
   std::string error;
-  Child child = startProcess(spec, &error);
+  Child child = startProcess(launch, &error);
   if (child.pid < 0) {
     ProcessResult r;
     r.exitCode = 127;

@@ -36,14 +36,14 @@ struct ProcessResult {
 
 // Starts the program with pipes on fds 0, 1 and 2 in a new process group. On failure the
 // returned pid is -1 and `error` (when given) says why.
-Child startProcess(const ProcessSpec& spec, std::string* error = nullptr);
+Child startProcess(const ProcessSpec& launch, std::string* error = nullptr);
 
 // Closes the child's standard input, reads both outputs to their end and waits for the exit,
 // all within `limit`; on overrun kills the process group and reports timedOut.
 ProcessResult finishProcess(Child& child, std::chrono::milliseconds limit);
 
 // Runs a program to its end within `limit`.
-ProcessResult runProcess(const ProcessSpec& spec, std::chrono::milliseconds limit);
+ProcessResult runProcess(const ProcessSpec& launch, std::chrono::milliseconds limit);
 
 // Waits at most `limit` for the child to exit; its exit status (as in ProcessResult) or nullopt.
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit);

@@ -137,12 +137,12 @@ RunResult TerraformWorkspace::run(const std::vector<std::string>& args) {
   env["TF_CLI_CONFIG_FILE"] = root_ + "/terraformrc";
   for (const auto& [k, v] : env_) env[k] = v;
 
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.cwd = dir_;
-  for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
+  ProcessSpec launch;
+  launch.argv = argv;
+  launch.cwd = dir_;
+  for (const auto& [k, v] : env) launch.env.push_back(k + "=" + v);
 
-  ProcessResult p = runProcess(spec, timeLimit_);
+  ProcessResult p = runProcess(launch, timeLimit_);
   RunResult r;
   r.exitCode = p.exitCode;
   r.out = std::move(p.out);

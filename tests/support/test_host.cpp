@@ -116,12 +116,12 @@ bool TestHost::start(std::string* error) {
   if (options_.tls) env["PLUGIN_CLIENT_CERT"] = identity_.certPem;
   for (const auto& [k, v] : options_.env) env[k] = v;
 
-  ProcessSpec spec;
-  spec.argv = {options_.binary.empty() ? providerBinary() : options_.binary};
-  spec.cwd = workDir_;
-  for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
+  ProcessSpec launch;
+  launch.argv = {options_.binary.empty() ? providerBinary() : options_.binary};
+  launch.cwd = workDir_;
+  for (const auto& [k, v] : env) launch.env.push_back(k + "=" + v);
   std::string why;
-  Child child = startProcess(spec, &why);
+  Child child = startProcess(launch, &why);
   if (child.pid < 0) return fail(why);
   pid_ = child.pid;
   stdinFd_ = child.stdinFd;
