@@ -5,7 +5,7 @@
 namespace client {
 namespace {
 
-// Depth-first search for a string member named "msg" or "message".
+// Depth-first search for a non-empty string member named "msg", "message" or "description".
 std::optional<std::string> findMessage(const nlohmann::json& v, int depth) {
   if (depth > 4 || !v.is_object()) return std::nullopt;
   for (const char* key : {"msg", "message", "description"}) {
@@ -86,6 +86,21 @@ Outcome exchangeFailure(const Error& err) {
   o.kind = Outcome::Kind::ExchangeFailed;
   o.message = err.message;
   return o;
+}
+
+Outcome reportExchangeFailure(const Error& err) {
+  util::Printf("The HTTP request failed with error %s\n", err);
+  util::GetLoggerInstance().Println("The HTTP request failed with error \n", err);
+  return exchangeFailure(err);
+}
+
+void logHeaders(const Headers& headers) {
+  auto value = [&](const char* name) {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  };
+  util::GetLoggerInstance().Println("[INFO] Headers - " + value("Accept") + "," +
+                                    value("Content-Type"));
 }
 
 }  // namespace client

@@ -57,10 +57,19 @@ struct Fetched {
   Outcome outcome;
 };
 
-// Fetch skeleton (GET, DELETE): one exchange without a body; on an exchange error
-// "The HTTP request failed with error %s\n" on standard output and the file log; on a decoding
-// failure "Unmarshal error %s\n" on standard output; otherwise the record's rendering on standard
-// output and "[INFO] GET REQ RES.........................." with it on the file log.
+// Step 5 of every endpoint, the exchange failed: "The HTTP request failed with error %s\n" on
+// standard output, then the print line of "The HTTP request failed with error \n" and the
+// error on the file log. Returns the outcome ExchangeFailed.
+Outcome reportExchangeFailure(const Error& err);
+
+// "[INFO] Headers - " followed by the "Accept" value, "," and the "Content-Type" value on the
+// file log (the Authorization value is never part of it).
+void logHeaders(const Headers& headers);
+
+// Fetch skeleton (GET, DELETE): one exchange without a body; on an exchange error the lines of
+// reportExchangeFailure; on a decoding failure "Unmarshal error %s\n" on standard output;
+// otherwise the record's rendering on standard output and
+// "[INFO] GET REQ RES.........................." with it on the file log.
 template <wire::Record Doc>
 Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
                            const Headers& headers) {
@@ -68,10 +77,8 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
   Fetched<Doc> out;
   HttpResult res = DoHttp(method, url, std::nullopt, headers);
   if (res.err) {
-    util::Printf("The HTTP request failed with error %s\n", *res.err);
-    log.Println("The HTTP request failed with error \n", *res.err);
+    out.outcome = reportExchangeFailure(*res.err);
     out.err = res.err;
-    out.outcome = exchangeFailure(*res.err);
     return out;
   }
   Doc doc{};
@@ -87,21 +94,31 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
   return out;
 }
 
-// Send skeleton (POST, PUT): "[INFO] input payload bytes - " + payload on the file log, one
-// exchange with the payload; the same error lines as the fetch skeleton; on success
-// "response Body:" and the body on standard output and the file log.
+// A DELETE through the fetch skeleton. The outcome is the whole result: an exchange error is
+// the outcome ExchangeFailed, whose message is the error.
 template <wire::Record Doc>
-Outcome sendDocument(const std::string& method, const std::string& url, const Doc& record,
-                     const Headers& headers) {
-  auto& log = util::GetLoggerInstance();
+Outcome deleteDocument(const std::string& url, const Headers& headers) {
+  return fetchDocument<Doc>("DELETE", url, headers).outcome;
+}
+
+// "[INFO] input payload bytes - " followed by the record's JSON on the file log; returns the
+// JSON, the body of a POST or PUT.
+template <wire::Record Doc>
+std::string logPayload(const Doc& record) {
   std::string payload = wire::encode(record);
-  log.Println("[INFO] input payload bytes - " + payload);
+  util::GetLoggerInstance().Println("[INFO] input payload bytes - " + payload);
+  return payload;
+}
+
+// The reply half of the send skeleton, for an endpoint that has written its own lines before
+// the exchange: one exchange with `payload`; the exchange-error and decoding lines of the fetch
+// skeleton (the reply is decoded as a `Doc` only to test it); on success "response Body:" and
+// the body on standard output, then on the file log.
+template <wire::Record Doc>
+Outcome exchangePayload(const std::string& method, const std::string& url,
+                        const std::string& payload, const Headers& headers) {
   HttpResult res = DoHttp(method, url, payload, headers);
-  if (res.err) {
-    util::Printf("The HTTP request failed with error %s\n", *res.err);
-    log.Println("The HTTP request failed with error \n", *res.err);
-    return exchangeFailure(*res.err);
-  }
+  if (res.err) return reportExchangeFailure(*res.err);
   Doc doc{};
   std::optional<Error> bad = wire::decode(res.reply->body, doc);
   Outcome outcome = outcomeOf(*res.reply, bad);
@@ -110,8 +127,16 @@ Outcome sendDocument(const std::string& method, const std::string& url, const Do
     return outcome;
   }
   util::Println("response Body:", res.reply->body);
-  log.Println("response Body:", res.reply->body);
+  util::GetLoggerInstance().Println("response Body:", res.reply->body);
   return outcome;
+}
+
+// Send skeleton (POST, PUT): the payload line, then the reply half above.
+template <wire::Record Doc>
+Outcome sendDocument(const std::string& method, const std::string& url, const Doc& record,
+                     const Headers& headers) {
+  const std::string payload = logPayload(record);
+  return exchangePayload<Doc>(method, url, payload, headers);
 }
 
 }  // namespace client

@@ -12,15 +12,12 @@ EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, E
   EthernetOutcomes outcomes;
   for (const auto& [ifnum, ethernet] : ethernets) {
     log.Println("[INFO] Iteration - " + std::to_string(ifnum));
-    log.Println("[INFO] Headers - " + headers.at("Accept") + "," + headers.at("Content-Type"));
-    std::string payload = wire::encode(ethernet);
-    log.Println("[INFO] input payload bytes - " + payload);
+    logHeaders(headers);
+    const std::string payload = logPayload(ethernet);
     std::string url = "https://" + host + "/devcfg/v3/interface/ethernet/" + std::to_string(ifnum);
     HttpResult res = DoHttp("PUT", url, payload, headers);
     if (res.err) {
-      util::Printf("The HTTP request failed with error %s\n", *res.err);
-      log.Println("The HTTP request failed with error \n", *res.err);
-      outcomes[ifnum] = exchangeFailure(*res.err);
+      outcomes[ifnum] = reportExchangeFailure(*res.err);
       continue;
     }
     log.Println("HTTP Response -", res.reply->body);

@@ -5,13 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "client/Endpoint.h"
-#include "client/Error.h"
 #include "client/wire.h"
 
 namespace client {
@@ -103,13 +101,6 @@ struct Rib {
 template <>
 inline constexpr auto wire::fields<Rib> = wire::table(wire::field("UUID", "rib", &Rib::UUID));
 
-// What a delete told its caller: the exchange error (none when the device answered) and the
-// outcome by the reply's status.
-struct RibRouteDeleted {
-  std::optional<Error> err;
-  Outcome outcome;
-};
-
 // The route's identity: the destination, "+/" and the mask.
 std::string ribRouteIdentity(std::string_view destination, std::string_view mask);
 
@@ -126,8 +117,9 @@ Outcome PostRibRoute(const std::string& authorization, const Rib& record, const 
 // PUT the document to "/devcfg/v3/ip/route/rib/" + path of `identity`.
 Outcome PutRibRoute(const std::string& authorization, const std::string& identity,
                     const Rib& record, const std::string& host);
-// DELETE "/devcfg/v3/ip/route/rib/" + path of `identity`.
-RibRouteDeleted DeleteRibRoute(const std::string& authorization, const std::string& identity,
-                               const std::string& host);
+// DELETE "/devcfg/v3/ip/route/rib/" + path of `identity`; an exchange error is the outcome's
+// message.
+Outcome DeleteRibRoute(const std::string& authorization, const std::string& identity,
+                       const std::string& host);
 
 }  // namespace client

@@ -35,8 +35,7 @@ Outcome PutServer(const std::string& authorization, const std::string& name, con
 
 Outcome DeleteServer(const std::string& authorization, const std::string& name,
                      const std::string& host) {
-  return fetchDocument<Server>("DELETE", memberUrl(host, name), standardHeaders(authorization))
-      .outcome;
+  return deleteDocument<Server>(memberUrl(host, name), standardHeaders(authorization));
 }
 
 }  // namespace client

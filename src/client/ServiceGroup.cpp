@@ -31,9 +31,7 @@ Outcome PutSG(const std::string& authorization, const std::string& name, const S
 
 Outcome DeleteSG(const std::string& authorization, const std::string& name,
                  const std::string& host) {
-  return fetchDocument<ServiceGroup>("DELETE", memberUrl(host, name),
-                                     standardHeaders(authorization))
-      .outcome;
+  return deleteDocument<ServiceGroup>(memberUrl(host, name), standardHeaders(authorization));
 }
 
 }  // namespace client

@@ -162,11 +162,9 @@ sdk::Diagnostics resourceRibRouteDelete(sdk::ResourceData& d, const sdk::Meta& m
   auto& log = util::GetLoggerInstance();
   const std::string id = d.Id();
   log.Println("[INFO] Deleting route (Inside resourceRibRouteDelete) " + id);
-  client::RibRouteDeleted deleted = client::DeleteRibRoute(device.Token, id, device.Host);
-  if (!isGone(deleted.outcome)) {
-    log.Println("[ERROR] Unable to Delete route", id, failureText(deleted.outcome));
-  }
-  return finishDelete(d, deleted.outcome, named(id));
+  client::Outcome deleted = client::DeleteRibRoute(device.Token, id, device.Host);
+  if (!isGone(deleted)) log.Println("[ERROR] Unable to Delete route", id, failureText(deleted));
+  return finishDelete(d, deleted, named(id));
 }
 
 }  // namespace ferrox
