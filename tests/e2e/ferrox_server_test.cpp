@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/e2e_checks.h"
 #include "support/simulator.h"
 #include "support/terraform.h"
 
 namespace {
 
+using testsupport::expectInOrder;
 using testsupport::RunResult;
 using testsupport::SimRequest;
 using testsupport::Simulator;
@@ -71,11 +73,7 @@ std::string serverBody(const std::string& name, int weight) {
 
 // The device requests of one run, login left out, as "METHOD path".
 std::vector<std::string> objectRequests(const Simulator& sim) {
-  std::vector<std::string> out;
-  for (const SimRequest& r : sim.requests()) {
-    if (r.path.rfind(kCollection, 0) == 0) out.push_back(r.method + " " + r.path);
-  }
-  return out;
+  return testsupport::requestsUnder(sim, kCollection);
 }
 
 std::string bodyOf(const Simulator& sim, const std::string& method) {
@@ -102,16 +100,6 @@ bool stateHolds(TerraformWorkspace& ws, const std::string& id) {
 bool taintedIn(TerraformWorkspace& ws, const std::string& id) {
   nlohmann::json r = recorded(ws, id);
   return r.is_object() && r.value("tainted", false);
-}
-
-// Each of `lines` appears in `log`, in this order.
-void expectInOrder(const std::string& log, const std::vector<std::string>& lines) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    size_t found = log.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, in order: " << line << "\n" << log;
-    at = found + line.size();
-  }
 }
 
 class FerroxServerE2E : public ::testing::Test {

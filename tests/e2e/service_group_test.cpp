@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/e2e_checks.h"
 #include "support/simulator.h"
 #include "support/terraform.h"
 
 namespace {
 
 using nlohmann::json;
+using testsupport::expectInOrder;
 using testsupport::RunResult;
 using testsupport::SimRequest;
 using testsupport::Simulator;
@@ -58,11 +60,7 @@ std::string body(const std::string& name, int connRate) {
 
 // The service-group requests the device received ("POST /devcfg/v3/slb/service-group").
 std::vector<std::string> calls(const Simulator& sim) {
-  std::vector<std::string> out;
-  for (const SimRequest& r : sim.requests()) {
-    if (r.path.rfind(kCollection, 0) == 0) out.push_back(r.method + " " + r.path);
-  }
-  return out;
+  return testsupport::requestsUnder(sim, kCollection);
 }
 
 std::vector<std::string> bodies(const Simulator& sim, const std::string& method) {
@@ -94,16 +92,6 @@ std::string readFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Each of `lines` occurs in `log` after the previous one.
-void expectInOrder(const std::string& log, const std::vector<std::string>& lines) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    size_t found = log.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, in order: " << line << "\nlog:\n" << log;
-    at = found + line.size();
-  }
 }
 
 class ServiceGroupE2E : public testing::Test {
