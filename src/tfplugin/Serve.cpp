@@ -212,6 +212,7 @@ int Serve(const ServeOpts& opts) {
 
   if (told) startStdoutFlood();
   signal.wait();
+  pump.release();  // the stdio stream ends now instead of at its next poll
 
   // Nothing may keep the process after Shutdown: if draining hangs, leave without it.
   std::thread watchdog([where] {

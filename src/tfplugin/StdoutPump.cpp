@@ -51,6 +51,12 @@ void StdoutPump::stop() {
   cv_.notify_all();
 }
 
+void StdoutPump::release() {
+  std::lock_guard<std::mutex> lock(mu_);
+  released_ = true;
+  cv_.notify_all();
+}
+
 void StdoutPump::drain() {
   char buf[kChunk];
   for (;;) {
@@ -80,7 +86,8 @@ StdoutPump::Subscription::~Subscription() {
 
 std::optional<std::string> StdoutPump::Subscription::next(std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(pump_.mu_);
-  pump_.cv_.wait_for(lock, wait, [&] { return !pump_.queue_.empty() || pump_.stopped_; });
+  pump_.cv_.wait_for(lock, wait,
+                     [&] { return !pump_.queue_.empty() || pump_.stopped_ || pump_.released_; });
   if (pump_.queue_.empty()) return std::nullopt;
   std::string chunk = std::move(pump_.queue_.front());
   pump_.queue_.pop_front();

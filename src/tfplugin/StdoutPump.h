@@ -28,6 +28,9 @@ class StdoutPump {
   bool start(std::string* error);
   // Flushes the C and C++ streams, points fd 1 at /dev/null, drains the rest, joins.
   void stop();
+  // The process is shutting down: waiting consumers wake at once, and `next` no longer waits
+  // for data.
+  void release();
 
   // A stream consumer: registers while it lives, so data is queued instead of discarded.
   class Subscription {
@@ -36,7 +39,8 @@ class StdoutPump {
     ~Subscription();
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
-    // The next chunk, or nullopt after `wait` without data or once the pump has stopped.
+    // The next chunk, or nullopt after `wait` without data, or at once when nothing is queued
+    // and the pump has stopped or been released.
     std::optional<std::string> next(std::chrono::milliseconds wait);
 
    private:
@@ -54,6 +58,7 @@ class StdoutPump {
   size_t queued_ = 0;
   int subscribers_ = 0;
   bool stopped_ = false;
+  bool released_ = false;
 };
 
 }  // namespace tfplugin
