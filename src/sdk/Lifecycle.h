@@ -39,6 +39,11 @@ ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, cons
 ReadResourceResponse readResource(const ResourceEntry& r, const Value& current,
                                   const std::string& privateData, const Meta* meta);
 
+// Read.cpp: a refresh while the provider's settings are not known yet (Configure deferred):
+// the stored state stays, with a warning.
+ReadResourceResponse readDeferred(const ResourceEntry& r, const Value& current,
+                                  const std::string& privateData);
+
 // Upgrade.cpp: stored state (JSON, or a legacy flatmap) under the current schema.
 UpgradeStateResponse upgradeState(const ResourceEntry& r, const std::string& rawJson,
                                   const std::map<std::string, std::string>& flatmap);

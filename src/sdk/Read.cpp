@@ -36,4 +36,22 @@ ReadResourceResponse readResource(const ResourceEntry& r, const Value& current,
   return out;
 }
 
+ReadResourceResponse readDeferred(const ResourceEntry& r, const Value& current,
+                                  const std::string& privateData) {
+  ReadResourceResponse out;
+  out.privateData = privateData;
+  std::string id = storedId(current);
+  if (current.isNull() || id.empty()) {
+    out.newState = encodeDynamic(Value::Null(r.type));
+    return out;
+  }
+  out.newState = encodeDynamic(current);
+  out.diags.warning("Refresh skipped",
+                    "The provider configuration depends on values that are known only after "
+                    "apply, so " +
+                        r.name + " \"" + id +
+                        "\" was not read from the remote system; the plan uses its stored state.");
+  return out;
+}
+
 }  // namespace sdk

@@ -66,6 +66,11 @@ std::shared_ptr<const Meta> ProviderServer::meta() const {
   return meta_;
 }
 
+bool ProviderServer::deferredConfiguration() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return deferred_;
+}
+
 const ResourceEntry* ProviderServer::entry(const std::string& type, Diagnostics& diags) const {
   auto it = resources_.find(type);
   if (it != resources_.end()) return it->second.get();
@@ -108,7 +113,9 @@ PrepareConfigResponse ProviderServer::PrepareProviderConfig(const DynamicValue& 
     }
     if (r.diags.hasError()) return r;
     r.diags.add(validateBlock(provider_.schema, prepared));
-    r.prepared = encodeDynamic(prepared);  // returned even when validation found errors
+    // The configuration goes back as it came, even when validation found errors: Terraform
+    // never uses the prepared value and logs a warning whenever it differs from the request's.
+    r.prepared = encodeDynamic(*v);
     return r;
   });
 }
@@ -164,6 +171,14 @@ Diagnostics ProviderServer::Configure(const std::string&, const DynamicValue& co
     Diagnostics diags;
     std::optional<Value> v = decodeField(settingsType_, config, "config", "Configure", diags);
     if (!v) return diags;
+    if (!v->isWhollyKnown()) {
+      // A plan whose provider block depends on values known only after apply: the settings
+      // cannot be used yet. Planning needs no client value; the apply runs in a process that
+      // gets the known settings.
+      std::lock_guard<std::mutex> lock(mu_);
+      deferred_ = true;
+      return diags;
+    }
     ConfigureResult result;
     if (provider_.configure) {
       ResourceData settings(settings_, *v, Value::Null(settingsType_));
@@ -178,6 +193,7 @@ Diagnostics ProviderServer::Configure(const std::string&, const DynamicValue& co
       auto meta = std::make_shared<const Meta>(std::move(result.meta));
       std::lock_guard<std::mutex> lock(mu_);
       meta_ = std::move(meta);
+      deferred_ = false;
     }
     return result.diags;
   });
@@ -195,6 +211,7 @@ ReadResourceResponse ProviderServer::ReadResource(const std::string& type,
         decodeField(e->type, current, "current_state", "ReadResource", r.diags);
     if (!v) return r;
     std::shared_ptr<const Meta> m = meta();
+    if (!m && deferredConfiguration()) return readDeferred(*e, *v, privateData);
     return readResource(*e, *v, privateData, m.get());
   });
 }

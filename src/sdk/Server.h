@@ -5,6 +5,9 @@
 // an error diagnostic; no method throws.
 // Thread safety: every method may be called concurrently; Configure swaps the client value
 // atomically for later calls (calls already running keep the value they started with).
+// Settings that are not yet known (a plan whose provider block depends on another resource)
+// do not reach the configure callback: Configure succeeds, refreshes keep the stored state with
+// a warning, and applies (which Terraform makes with known settings) are unaffected.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +88,7 @@ class ProviderServer {
 
  private:
   std::shared_ptr<const Meta> meta() const;
+  bool deferredConfiguration() const;
   // The resource type of a request; null (with an error in `diags`) when unknown.
   const ResourceEntry* entry(const std::string& type, Diagnostics& diags) const;
 
@@ -94,6 +98,7 @@ class ProviderServer {
   std::map<std::string, std::shared_ptr<const ResourceEntry>> resources_;
   mutable std::mutex mu_;
   std::shared_ptr<const Meta> meta_;  // null until a Configure succeeded
+  bool deferred_ = false;             // the last Configure had settings not yet known
 };
 
 }  // namespace sdk

@@ -213,17 +213,21 @@ TEST_F(ServerTest, RequiredSettingWithEnvDefaultIsOptionalOnlyWhileTheVariableIs
   EXPECT_EQ(address().description, "Address");
 }
 
-TEST_F(ServerTest, PrepareAppliesEnvironmentDefaults) {
+TEST_F(ServerTest, PrepareValidatesWithEnvironmentDefaultsAndReturnsTheConfigAsItCame) {
   Type t = ImpliedType(server->Definition().schema);
   auto prepare = [&](Value address) {
     return server->PrepareProviderConfig(
         dv(Value::Object(t, {{"address", address}, {"retries", Value::Null(Type::Number())}})));
   };
+  // The default satisfies the required setting, but the answer is the request's value:
+  // Terraform never uses it and warns ("changed the config value, but that value is unused")
+  // whenever it differs.
   ::setenv("SDK_TEST_ADDR", "envhost", 1);
   PrepareConfigResponse r = prepare(Value::Null(Type::String()));
   EXPECT_TRUE(r.diags.empty()) << summaries(r.diags);
-  EXPECT_EQ(decoded(t, r.prepared).attr("address"), Value::String("envhost"));
-  r = prepare(Value::String(""));  // a configured "" wins
+  EXPECT_TRUE(decoded(t, r.prepared).attr("address").isNull());
+  r = prepare(Value::String(""));  // a configured "" is not replaced
+  EXPECT_TRUE(r.diags.empty()) << summaries(r.diags);
   EXPECT_EQ(decoded(t, r.prepared).attr("address"), Value::String(""));
 
   ::setenv("SDK_TEST_ADDR", "", 1);
@@ -533,6 +537,39 @@ TEST_F(ServerTest, ReadRules) {
       server->ReadResource("test_thing", dv(state.withAttr("id", Value::String(""))), "");
   EXPECT_TRUE(decoded(type_, empty.newState).isNull());
   EXPECT_EQ(script->calls.size(), calls);
+}
+
+TEST_F(ServerTest, SettingsNotYetKnownDeferConfigurationUntilApply) {
+  // A plan whose provider block takes its address from another resource: Configure gets an
+  // unknown value. The callback would only see "" and fail with a misleading error.
+  Type t = ImpliedType(server->Definition().schema);
+  Value unknown = Value::Object(
+      t, {{"address", Value::Unknown(Type::String())}, {"retries", Value::Null(Type::Number())}});
+  EXPECT_TRUE(server->Configure("1.11.0", dv(unknown)).empty());
+  EXPECT_EQ(*configures, 0);
+
+  // Planning a create needs no client value.
+  Value config = configFrom(schema, R"({"name":"a"})");
+  EXPECT_EQ(plan("test_thing", Value::Null(type_), config).action, Action::Create);
+
+  // A stored object is not refreshed: its state stays, with a warning that says why.
+  Value state = configFrom(schema, R"({"name":"b","id":"b"})");
+  ReadResourceResponse read = server->ReadResource("test_thing", dv(state), "p");
+  EXPECT_FALSE(read.diags.hasError());
+  EXPECT_EQ(decoded(type_, read.newState), state);
+  ASSERT_EQ(read.diags.items().size(), 1u);
+  EXPECT_EQ(read.diags.items()[0].summary, "Refresh skipped");
+  EXPECT_NE(read.diags.items()[0].detail.find("test_thing \"b\" was not read"), std::string::npos)
+      << read.diags.items()[0].detail;
+  EXPECT_EQ(read.privateData, "p");
+  EXPECT_TRUE(script->calls.empty());
+
+  // Known settings configure as usual, and refreshes read again.
+  configure();
+  EXPECT_EQ(*configures, 1);
+  read = server->ReadResource("test_thing", dv(state), "p");
+  EXPECT_TRUE(read.diags.empty()) << summaries(read.diags);
+  EXPECT_EQ(script->calls, std::vector<std::string>{"read id=b meta=client-dev1"});
 }
 
 TEST_F(ServerTest, UpgradeFromJsonState) {
