@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  server->set_tcp_nodelay(true);  // replies go out at once, not after the peer's delayed ACK
   sim::Device device(sim::DeviceOptions{users, signature, logFile});
   auto handler = [&device](const httplib::Request& req, httplib::Response& res) {
     sim::Request r{req.method, req.target, {}, req.body};
