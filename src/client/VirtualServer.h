@@ -4,8 +4,8 @@
 // Every field is left out when empty, except "aaa-policy" (written whenever its "auth-cfg" is)
 // and the wrapper's "virtual-server" (always written). "migrate-vip" and a port's "auth-cfg"
 // stand for optional blocks: they are written only when present. The lower-case fields
-// (migrateVip, samplingEnable, aclidList, qruleScripts, authCfg) keep their historical names
-// and travel on the wire like the others.
+// (migrateVip, samplingEnable, aclidList, qruleScripts, authCfg) keep their historical names;
+// requests carry them, but a reply never fills them, so a decoded reply renders them empty.
 //
 // Endpoints: one exchange each, never retried; the diagnostic lines of the shared request
 // pattern, and the outcome of the exchange for the caller. Stateless and thread-safe.
@@ -21,6 +21,10 @@
 #include "client/wire.h"
 
 namespace client {
+
+// The marks of the blocks that only the provider fills (migrate-vip, a port's sampling-enable,
+// acl-id-list, qrule-scripts and auth-cfg): written when set, never filled from a reply.
+inline constexpr unsigned kBlockMarks = wire::kOmitEmpty | wire::kNotRead;
 
 // One entry of a port's "acl-name-list".
 struct ACLNameList {
@@ -292,7 +296,8 @@ inline constexpr auto client::wire::fields<client::PortList> = client::wire::tab
     client::wire::field("UserTag", "user-tag", &client::PortList::UserTag),
     client::wire::field("TemplateDiameter", "template-diameter",
                         &client::PortList::TemplateDiameter),
-    client::wire::field("samplingEnable", "sampling-enable", &client::PortList::samplingEnable),
+    client::wire::field("samplingEnable", "sampling-enable", &client::PortList::samplingEnable,
+                        client::kBlockMarks),
     client::wire::field("TemplateVusk", "template-vusk", &client::PortList::TemplateVusk),
     client::wire::field("SharedPartitionPersistCookieTemplate",
                         "shared-partition-persist-cookie-template",
@@ -382,7 +387,8 @@ inline constexpr auto client::wire::fields<client::PortList> = client::wire::tab
                         &client::PortList::TemplateConnectionReuseShared),
     client::wire::field("SharedPartitionTCP", "shared-partition-tcp",
                         &client::PortList::SharedPartitionTCP),
-    client::wire::field("aclidList", "acl-id-list", &client::PortList::aclidList),
+    client::wire::field("aclidList", "acl-id-list", &client::PortList::aclidList,
+                        client::kBlockMarks),
     client::wire::field("SharedPartitionHTTPTemplate", "shared-partition-http-template",
                         &client::PortList::SharedPartitionHTTPTemplate),
     client::wire::field("TemplateExternalService", "template-external-service",
@@ -438,7 +444,8 @@ inline constexpr auto client::wire::fields<client::PortList> = client::wire::tab
                         &client::PortList::TemplateDynamicServiceShared),
     client::wire::field("TemplateServerSSH", "template-server-ssh",
                         &client::PortList::TemplateServerSSH),
-    client::wire::field("qruleScripts", "qrule-scripts", &client::PortList::qruleScripts),
+    client::wire::field("qruleScripts", "qrule-scripts", &client::PortList::qruleScripts,
+                        client::kBlockMarks),
     client::wire::field("TemplateHTTPShared", "template-http-shared",
                         &client::PortList::TemplateHTTPShared),
     client::wire::field("TemplateServerSsl", "template-server-ssl",
@@ -469,7 +476,7 @@ inline constexpr auto client::wire::fields<client::PortList> = client::wire::tab
     client::wire::field("ClientipStickyNat", "clientip-sticky-nat",
                         &client::PortList::ClientipStickyNat),
     client::wire::field("Secs", "secs", &client::PortList::Secs),
-    client::wire::field("authCfg", "auth-cfg", &client::PortList::authCfg),
+    client::wire::field("authCfg", "auth-cfg", &client::PortList::authCfg, client::kBlockMarks),
     client::wire::field("EthRev", "eth-rev", &client::PortList::EthRev));
 namespace client {
 
@@ -549,7 +556,8 @@ inline constexpr auto client::wire::fields<client::VirtualServerMain> = client::
     client::wire::field("ACLNameShared", "acl-name-shared",
                         &client::VirtualServerMain::ACLNameShared),
     client::wire::field("IPAddress", "ip-address", &client::VirtualServerMain::IPAddress),
-    client::wire::field("migrateVip", "migrate-vip", &client::VirtualServerMain::migrateVip),
+    client::wire::field("migrateVip", "migrate-vip", &client::VirtualServerMain::migrateVip,
+                        client::kBlockMarks),
     client::wire::field("UseIfIP", "use-if-ip", &client::VirtualServerMain::UseIfIP),
     client::wire::field("UUID", "uuid", &client::VirtualServerMain::UUID),
     client::wire::field("Vrid", "vrid", &client::VirtualServerMain::Vrid),

@@ -12,11 +12,13 @@
 //
 // Encoding: members in table order, no white space; a field marked kOmitEmpty is left out when
 // it holds 0, "" or an empty list; a nested record is always written ({} when empty); an
-// optional record only when present; kPrivate fields are never written nor read; "<", ">",
+// optional record only when present; kPrivate fields are never written nor read; kNotRead
+// fields are written but never filled from a reply; "<", ">",
 // "&" are escaped as \u003c \u003e \u0026 and invalid UTF-8 becomes U+FFFD.
 // Decoding: one JSON value; keys matched exactly, else without regard to letter case; unknown
 // keys ignored; null keeps the empty value; a value of the wrong kind fails the decode.
-// Rendering: "{a 0 []}", every field (private ones too) in table order.
+// Rendering: "{a 0 []}", every field (private ones too) in table order; an optional record
+// renders as the record it holds, or as an empty one when absent.
 // All functions are pure and thread-safe.
 #pragma once
 
@@ -37,6 +39,7 @@ enum Mark : unsigned {
   kAlways = 0,     // written even when empty
   kOmitEmpty = 1,  // left out when 0, "" or an empty list
   kPrivate = 2,    // never on the wire (a lower-case field, or the key "-"); still rendered
+  kNotRead = 4,    // written by the rules above, but a reply never fills it (it stays empty)
 };
 
 template <class R, class M>
@@ -173,7 +176,9 @@ std::optional<Error> decodeRecord(const nlohmann::json& v, R& r, const std::stri
       std::apply(
           [&](const auto&... f) {
             auto one = [&](const auto& fd) {
-              if (done || (fd.marks & kPrivate) || !keyEquals(fd.key, key, fold)) return;
+              if (done || (fd.marks & (kPrivate | kNotRead)) || !keyEquals(fd.key, key, fold)) {
+                return;
+              }
               done = true;
               err = decodeValue(*it, r.*(fd.member), where.empty() ? key : where + "." + key);
             };
@@ -267,12 +272,8 @@ void appendRendering(std::string& out, const M& v) {
     }
     out += ']';
   } else if constexpr (IsOptional<M>::value) {
-    if (v) {
-      out += '&';  // a present optional record renders like a pointer to it
-      appendRendering(out, *v);
-    } else {
-      out += "<nil>";
-    }
+    // An optional block renders like the nested record it stands for.
+    appendRendering(out, v ? *v : typename M::value_type{});
   } else {
     out += '{';
     bool first = true;

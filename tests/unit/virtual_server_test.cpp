@@ -140,16 +140,20 @@ TEST(VirtualServerRecords, EmptyRecordAndRenderings) {
   EXPECT_EQ(
       client::wire::encode(vs),
       R"({"virtual-server":{"port-list":[{"acl-name-list":[{},{}],"auth-cfg":{"aaa-policy":""}}],"migrate-vip":{}}})");
-  // A reply's blocks are read back like every other key.
+  // A reply never fills the blocks that only the provider sends: it renders like the same
+  // reply without them, an absent block as its empty record.
   client::VirtalServerInstanceMain back;
   ASSERT_FALSE(client::wire::decode(
-      R"({"virtual-server":{"name":"web","migrate-vip":{"uuid":"u"},"port-list":[{"qrule-scripts":[{"qrule":"q"}],"auth-cfg":{"aaa-policy":"p"}}]}})",
+      R"({"virtual-server":{"name":"web","migrate-vip":{"uuid":"u"},"port-list":[{"port-number":80,"qrule-scripts":[{"qrule":"q"}],"acl-id-list":[{"acl-id":1}],"sampling-enable":[{"counters1":"all"}],"auth-cfg":{"aaa-policy":"p"}}]}})",
       back));
-  ASSERT_TRUE(back.Name.migrateVip.has_value());
-  EXPECT_EQ(back.Name.migrateVip->UUID, "u");
-  ASSERT_EQ(back.Name.Protocol.size(), 1u);
-  EXPECT_EQ(back.Name.Protocol[0].qruleScripts.at(0).Qrule, "q");
-  EXPECT_EQ(back.Name.Protocol[0].authCfg->AaaPolicy, "p");
+  client::VirtalServerInstanceMain plain;
+  plain.Name.Name = "web";
+  plain.Name.Protocol.resize(1);
+  plain.Name.Protocol[0].PortNumber = 80;
+  EXPECT_EQ(client::wire::render(back), client::wire::render(plain));
+  EXPECT_TRUE(
+      client::wire::render(client::VirtualServerMain{}).starts_with("{[]     0    {0  0   0} 0 "))
+      << client::wire::render(client::VirtualServerMain{});
 }
 
 // ---- the schema against the document --------------------------------------------------------

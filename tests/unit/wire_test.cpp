@@ -142,15 +142,15 @@ const Case kCases[] = {
          g.internal = "i";
        }));
      },
-     "{{0 [] vs1 {} <nil> 0  i }}"},
-    {"rendering: lists of records, a present optional block",
+     "{{0 [] vs1 {} {} 0  i }}"},
+    {"rendering: lists of records, an optional block like its record",
      [] {
        return wire::render(doc([](WtInstance& g) {
          g.Host = {{"s1", 80}, {"s2", 0}};
          g.Migrate = WtNested{"m"};
        }));
      },
-     "{{0 [{s1 80} {s2 0}]  {} &{m} 0   }}"},
+     "{{0 [{s1 80} {s2 0}]  {} {m} 0   }}"},
     {"rendering: text, integer, empty list",
      [] {
        return wire::render(WtEntry{"vs1", 0});
@@ -159,28 +159,28 @@ const Case kCases[] = {
 
     // Decoding.
     {"exact keys", [] { return decoded<WtDoc>(R"({"group":{"name":"a","conn-rate":3}})"); },
-     "{{3 [] a {} <nil> 0   }}"},
+     "{{3 [] a {} {} 0   }}"},
     {"keys without regard to letter case",
      [] { return decoded<WtDoc>(R"({"GROUP":{"Name":"a","Member-List":[{"NAME":"s"}]}})"); },
-     "{{0 [{s 0}] a {} <nil> 0   }}"},
+     "{{0 [{s 0}] a {} {} 0   }}"},
     {"unknown keys are ignored, a device error document decodes empty",
      [] {
        return decoded<WtDoc>(
            R"({"response":{"status":"fail","err":{"code":404,"msg":"Object specified does not exist"}}})");
      },
-     "{{0 []  {} <nil> 0   }}"},
+     "{{0 []  {} {} 0   }}"},
     {"null keeps the empty value",
      [] {
        return decoded<WtDoc>(
            R"({"group":{"name":null,"conn-rate":null,"member-list":null,"template":null}})");
      },
-     "{{0 []  {} <nil> 0   }}"},
+     "{{0 []  {} {} 0   }}"},
     {"a present optional block is decoded",
      [] { return decoded<WtDoc>(R"({"group":{"migrate-vip":{"text":"m"}}})"); },
-     "{{0 []  {} &{m} 0   }}"},
+     "{{0 []  {} {m} 0   }}"},
     {"private fields and key \"-\" are never read",
      [] { return decoded<WtDoc>(R"({"group":{"internal":"x","-":"y"}})"); },
-     "{{0 []  {} <nil> 0   }}"},
+     "{{0 []  {} {} 0   }}"},
     {"invalid UTF-8 in a reply becomes U+FFFD",
      [] { return decoded<WtEntry>("{\"name\":\"a\xff\"}"); }, "{a\xef\xbf\xbd 0}"},
     {"the largest and smallest integers fit",
