@@ -32,9 +32,9 @@ std::atomic<long> connectSeconds{30};
 std::atomic<long> idleSeconds{60};
 
 struct Url {
-  std::string host;  // without brackets
+  std::string host;  // without brackets; an IPv6 zone as "%zone"
   std::string port = "443";
-  std::string hostHeader;  // as given: name or address, optionally with ":port"
+  std::string hostHeader;  // as given (name or address, optionally with ":port"), without a zone
   std::string target;      // path and query
 };
 
@@ -56,15 +56,24 @@ std::optional<Url> parseUrl(const std::string& url) {
       if (hp[close + 1] != ':') return std::nullopt;
       u.port = hp.substr(close + 2);
     }
+    // An IPv6 zone is written "%25zone" in a URL; the Host header carries no zone.
+    size_t zone = u.host.find('%');
+    if (zone != std::string::npos) {
+      if (u.host.compare(zone, 3, "%25") != 0 || u.host.size() == zone + 3) return std::nullopt;
+      u.hostHeader = "[" + u.host.substr(0, zone) + hp.substr(close);
+      u.host.erase(zone + 1, 2);
+    }
   } else {
     size_t colon = hp.find(':');
     u.host = hp.substr(0, colon);
     if (colon != std::string::npos) u.port = hp.substr(colon + 1);
   }
   if (u.host.empty() || u.port.empty()) return std::nullopt;
+  if (u.port.size() > 5) return std::nullopt;
   for (char c : u.port) {
     if (c < '0' || c > '9') return std::nullopt;
   }
+  if (std::stoul(u.port) > 65535) return std::nullopt;
   for (char c : u.hostHeader + u.target) {
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return std::nullopt;
   }
@@ -218,25 +227,37 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
   SSL* ssl = stream.native_handle();
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  // The certificate must name the host: an address (its zone aside) or a name. When the check
+  // cannot be set up, nothing is sent rather than trusting any certificate of the chain.
+  bool checked;
   if (isAddress(u->host)) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, u->host.c_str());
+    std::string address = u->host.substr(0, u->host.find('%'));
+    checked = X509_VERIFY_PARAM_set1_ip_asc(param, address.c_str()) == 1;
   } else {
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    X509_VERIFY_PARAM_set1_host(param, u->host.c_str(), 0);
-    SSL_set_tlsext_host_name(ssl, u->host.c_str());
+    checked = X509_VERIFY_PARAM_set1_host(param, u->host.c_str(), 0) == 1 &&
+              SSL_set_tlsext_host_name(ssl, u->host.c_str()) == 1;
   }
+  if (!checked) return fail("tls: cannot check the certificate for " + u->host);
 
   // Resolve, connect and shake hands within the connect limit. No proxy is ever consulted.
+  // An address (with its zone, if any) is connected to as it is; a name is resolved.
   tcp::resolver resolver(ioc);
   tcp::resolver::results_type endpoints;
-  ec = step(ioc, [&](auto done) {
-    resolver.async_resolve(u->host, u->port,
-                           [&, done](boost::system::error_code e, tcp::resolver::results_type r) {
-                             endpoints = std::move(r);
-                             done(e);
-                           });
-  });
-  if (ec) return fail("dial tcp: lookup " + u->host + ": " + ec.message());
+  asio::ip::address literal = asio::ip::make_address(u->host, ec);
+  if (!ec) {
+    auto port = static_cast<unsigned short>(std::stoul(u->port));
+    endpoints = tcp::resolver::results_type::create(tcp::endpoint(literal, port), u->host, u->port);
+  } else {
+    ec = step(ioc, [&](auto done) {
+      resolver.async_resolve(u->host, u->port,
+                             [&, done](boost::system::error_code e, tcp::resolver::results_type r) {
+                               endpoints = std::move(r);
+                               done(e);
+                             });
+    });
+    if (ec) return fail("dial tcp: lookup " + u->host + ": " + ec.message());
+  }
   beast::get_lowest_layer(stream).expires_after(connectLimit);
   ec =
       step(ioc, [&](auto done) { beast::get_lowest_layer(stream).async_connect(endpoints, done); });
@@ -292,8 +313,9 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   if (encoding == "gzip" || encoding == "x-gzip") reply.body = inflateBody(reply.body, true);
   if (encoding == "deflate") reply.body = inflateBody(reply.body, false);
 
-  // The reply is complete: send our close_notify once and drop the connection, without waiting
-  // for the device's (a device that never sends it must not delay the next request).
+  // The reply is complete: the session is marked shut down and the connection dropped at once,
+  // without a close_notify exchange (a device that never answers one must not delay the next
+  // request).
   SSL_set_quiet_shutdown(ssl, 0);
   SSL_shutdown(ssl);
   beast::get_lowest_layer(stream).socket().close(ec);

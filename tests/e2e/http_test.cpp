@@ -125,7 +125,8 @@ TEST_F(HttpTest, ErrorStatusIsAReplyNotAFailure) {
 
 TEST_F(HttpTest, UnbuildableRequestsSendNothing) {
   for (const char* bad : {"https://127.0.0.1:1 2/devcfg/v3/auth", "ht!tp://x/", "https:///x",
-                          "http://127.0.0.1/devcfg/v3/auth"}) {
+                          "http://127.0.0.1/devcfg/v3/auth", "https://127.0.0.1:65536/x",
+                          "https://127.0.0.1:99999999999999999999/x"}) {
     HttpResult r = DoHttp("GET", bad, std::nullopt, {});
     EXPECT_TRUE(r.err) << bad;
     EXPECT_FALSE(r.reply) << bad;
@@ -165,6 +166,30 @@ TEST(HttpTrustTest, UntrustedOrWrongNameCertificatesFailTheExchange) {
   EXPECT_FALSE(untrusted.reply);
   EXPECT_TRUE(other.requests().empty());
   EXPECT_TRUE(plain.requests().empty());
+}
+
+// A scoped IPv6 address ("%25" and the zone in the URL) is checked like any address: the
+// certificate must name it.
+TEST(HttpTrustTest, ZonedAddressIsVerified) {
+  Simulator right({.listenHost = "::1"});
+  Simulator other({.certName = "device.example.invalid", .listenHost = "::1"});
+  auto get = [](const Simulator& sim) {
+    setenv("SSL_CERT_FILE", sim.caFile().c_str(), 1);
+    std::string port = sim.address().substr(sim.address().rfind(':'));
+    HttpResult r =
+        DoHttp("GET", "https://[::1%25lo]" + port + "/devcfg/v3/slb/server/x", std::nullopt, {});
+    unsetenv("SSL_CERT_FILE");
+    return r;
+  };
+  HttpResult ok = get(right);
+  ASSERT_FALSE(ok.err) << ok.err->message;
+  EXPECT_EQ(ok.reply->code, 401);
+  EXPECT_EQ(right.requests().at(0).headers.value("Host", ""), right.address());
+  HttpResult wrong = get(other);
+  EXPECT_TRUE(wrong.err);
+  EXPECT_TRUE(other.requests().empty());
+  // A zone not written as "%25" is a malformed URL.
+  EXPECT_TRUE(DoHttp("GET", "https://[::1%lo]:1/x", std::nullopt, {}).err);
 }
 
 TEST(HttpTrustTest, CertificateDirectoryIsHonoured) {

@@ -59,7 +59,7 @@ Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)) {
 
   std::vector<std::string> args = {simulatorBinary(),
                                    "--host",
-                                   "127.0.0.1",
+                                   options_.listenHost,
                                    "--port",
                                    "0",
                                    "--user",
@@ -146,7 +146,10 @@ void Simulator::stop() {
   }
 }
 
-std::string Simulator::address() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string Simulator::address() const {
+  const std::string& h = options_.listenHost;
+  return (h.find(':') == std::string::npos ? h : "[" + h + "]") + ":" + std::to_string(port_);
+}
 std::string Simulator::caFile() const { return dir_ + "/ca.pem"; }
 std::string Simulator::requestLogFile() const { return dir_ + "/requests.jsonl"; }
 
@@ -155,10 +158,12 @@ nlohmann::json Simulator::control(const std::string& method, const std::string& 
   CURL* h = curl_easy_init();
   if (!h) throw std::runtime_error("simulator control: no curl handle");
   // Through a name the simulator's certificate is valid for.
-  std::string name = options_.certName.empty() ? "127.0.0.1" : options_.certName;
+  std::string name = options_.certName.empty() ? "localhost" : options_.certName;
   std::string url = "https://" + name + ":" + std::to_string(port_) + path, reply, payload;
   std::string ca = caFile();
-  std::string pin = name + ":" + std::to_string(port_) + ":127.0.0.1";
+  const std::string& listen = options_.listenHost;
+  std::string pin = name + ":" + std::to_string(port_) + ":" +
+                    (listen.find(':') == std::string::npos ? listen : "[" + listen + "]");
   curl_slist* resolve = curl_slist_append(nullptr, pin.c_str());
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);

@@ -1,12 +1,11 @@
-// A running ferrox-device-sim for one test: HTTPS on 127.0.0.1 with a freshly generated test
-// CA, a request log the test can read, and control of its objects and fault modes.
-// The constructor starts the process in a private temporary directory and waits (at most 20 s)
-// until it accepts connections; it throws std::runtime_error, with the simulator's output, when
-// that fails. The control calls throw std::runtime_error when the simulator does not answer.
-// The simulator accepts the Authorization value "Q42 " + options.signature on every request,
-// whether or not a login happened.
-// Not thread-safe; one test owns one simulator. The process is stopped by the destructor (and
-// killed should the test process die first).
+// A running ferrox-device-sim for one test: HTTPS on 127.0.0.1 (or ::1) with a freshly generated
+// test CA, a request log the test can read, and control of its objects and fault modes. The
+// constructor starts the process in a private temporary directory and waits (at most 20 s) until it
+// accepts connections; it throws std::runtime_error, with the simulator's output, when that fails.
+// The control calls throw std::runtime_error when the simulator does not answer. The simulator
+// accepts the Authorization value "Q42 " + options.signature on every request, whether or not a
+// login happened. Not thread-safe; one test owns one simulator. The process is stopped by the
+// destructor (and killed should the test process die first).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@ struct SimulatorOptions {
   std::string password = "secret";
   std::string signature = "sig-0123456789";  // what a successful login returns
   std::string certName;                      // empty: a certificate valid for 127.0.0.1/localhost
+  std::string listenHost = "127.0.0.1";      // or "::1"
 };
 
 // One request the device received, as logged by the simulator.
@@ -37,7 +37,7 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  std::string address() const;         // "127.0.0.1:PORT"
+  std::string address() const;         // "127.0.0.1:PORT" ("[::1]:PORT" on ::1)
   std::string caFile() const;          // PEM of the test CA; trust it through SSL_CERT_FILE
   std::string requestLogFile() const;  // the request log, one JSON line per request
 
