@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <boost/beast/ssl.hpp>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 
 #include "util/customlogger.h"
 
@@ -139,6 +141,38 @@ std::string inflateBody(const std::string& in, bool gzip) {
   return out;
 }
 
+bool exists(const char* path) { return path && ::access(path, R_OK) == 0; }
+
+// The statically linked binary knows only the trust store location of the system it was built
+// on. Where that location is missing and no variable names another, the usual locations of
+// other Linux systems are used (the first bundle found, and every certificate directory found).
+void addSystemRoots(asio::ssl::context& ctx) {
+  static const char* const kBundles[] = {
+      "/etc/ssl/certs/ca-certificates.crt",                 // Debian, Ubuntu, Arch, Alpine
+      "/etc/pki/tls/certs/ca-bundle.crt",                   // Fedora, RHEL
+      "/etc/ssl/ca-bundle.pem",                             // openSUSE
+      "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",  // RHEL 7 and later
+      "/etc/ssl/cert.pem",                                  // Alpine, Void
+  };
+  static const char* const kDirectories[] = {"/etc/ssl/certs", "/etc/pki/tls/certs"};
+  boost::system::error_code ec;
+  const char* file = std::getenv(X509_get_default_cert_file_env());
+  if ((!file || !*file) && !exists(X509_get_default_cert_file())) {
+    for (const char* bundle : kBundles) {
+      if (exists(bundle)) {
+        ctx.load_verify_file(bundle, ec);
+        break;
+      }
+    }
+  }
+  const char* dir = std::getenv(X509_get_default_cert_dir_env());
+  if ((!dir || !*dir) && !exists(X509_get_default_cert_dir())) {
+    for (const char* d : kDirectories) {
+      if (exists(d)) ctx.add_verify_path(d, ec);
+    }
+  }
+}
+
 // Runs one asynchronous step to its end on `ioc`; the stream's expiry bounds it.
 template <class Start>
 boost::system::error_code step(asio::io_context& ioc, Start start) {
@@ -222,6 +256,7 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   // directory, as for every OpenSSL program.
   boost::system::error_code ec;
   ctx.set_default_verify_paths(ec);
+  addSystemRoots(ctx);
   ctx.set_verify_mode(asio::ssl::verify_peer);
 
   beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);

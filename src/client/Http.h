@@ -1,8 +1,9 @@
 // DoHttp: exactly one HTTPS exchange with the device (HTTP/1.1 over verified TLS, no proxy).
-// The peer's chain and host name are checked against the system's trust store; SSL_CERT_FILE
-// and SSL_CERT_DIR, when set, replace its default bundle and directory. gzip and deflate replies
-// are decompressed. Waits are bounded (see
-// ExchangeLimits); redirects are not followed; no header value is ever written to a log.
+// The peer's chain and host name are checked against the system's trust store (the usual
+// locations of Linux systems when the built-in one is missing); SSL_CERT_FILE and SSL_CERT_DIR,
+// when set, replace its bundle and directory. gzip and deflate replies are decompressed.
+// Waits are bounded (see ExchangeLimits); redirects are not followed; no header value is ever
+// written to a log.
 // Each call makes and discards its own client and connection; nothing is shared between calls,
 // so any number may run at once on different threads.
 #pragma once
