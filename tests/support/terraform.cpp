@@ -112,7 +112,7 @@ void TerraformWorkspace::setEnv(const std::string& name, const std::string& valu
 
 void TerraformWorkspace::unsetEnv(const std::string& name) { env_.erase(name); }
 
-RunResult TerraformWorkspace::run(const std::vector<std::string>& args) {
+ProcessSpec TerraformWorkspace::spec(const std::vector<std::string>& args) const {
   static const std::set<std::string> takesInput = {"init",    "plan",   "apply",
                                                    "destroy", "import", "refresh"};
   std::vector<std::string> argv = {"terraform"};
@@ -137,12 +137,14 @@ RunResult TerraformWorkspace::run(const std::vector<std::string>& args) {
   env["TF_CLI_CONFIG_FILE"] = root_ + "/terraformrc";
   for (const auto& [k, v] : env_) env[k] = v;
 
-  ProcessSpec launch;
-  launch.argv = argv;
-  launch.cwd = dir_;
-  for (const auto& [k, v] : env) launch.env.push_back(k + "=" + v);
+  ProcessSpec spec;
+  spec.argv = argv;
+  spec.cwd = dir_;
+  for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
+  return spec;
+}
 
-  ProcessResult p = runProcess(launch, timeLimit_);
+RunResult TerraformWorkspace::result(ProcessResult p, const std::vector<std::string>& args) const {
   RunResult r;
   r.exitCode = p.exitCode;
   r.out = std::move(p.out);
@@ -155,6 +157,21 @@ RunResult TerraformWorkspace::run(const std::vector<std::string>& args) {
     r.err += line.str();
   }
   return r;
+}
+
+RunResult TerraformWorkspace::run(const std::vector<std::string>& args) {
+  return result(runProcess(spec(args), timeLimit_), args);
+}
+
+Child TerraformWorkspace::start(const std::vector<std::string>& args) {
+  std::string error;
+  Child child = startProcess(spec(args), &error);
+  if (child.pid < 0) ADD_FAILURE() << "cannot start terraform: " << error;
+  return child;
+}
+
+RunResult TerraformWorkspace::finish(Child& child, const std::vector<std::string>& args) {
+  return result(finishProcess(child, timeLimit_), args);
 }
 
 RunResult TerraformWorkspace::init() { return run({"init"}); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/subprocess.h"
+
 namespace testsupport {
 
 struct RunResult {
@@ -42,6 +44,11 @@ class TerraformWorkspace {
   // command takes them); bounded by a time limit (on overrun the whole process group is killed,
   // exitCode is -1 and `err` ends with a line saying so).
   RunResult run(const std::vector<std::string>& args);
+  // The same command started in the background (its own process group), for a test that
+  // signals it while it runs; `finish` collects it within the time limit. Its output is read
+  // only by `finish`, so the command must not print more than a pipe holds (64 KiB) before.
+  Child start(const std::vector<std::string>& args);
+  RunResult finish(Child& child, const std::vector<std::string>& args);
   void setTimeLimit(std::chrono::seconds limit) { timeLimit_ = limit; }
   RunResult init();                       // terraform init
   RunResult apply();                      // terraform apply -auto-approve
@@ -55,6 +62,9 @@ class TerraformWorkspace {
   std::string fileLog() const;
 
  private:
+  ProcessSpec spec(const std::vector<std::string>& args) const;
+  RunResult result(ProcessResult p, const std::vector<std::string>& args) const;
+
   std::string root_;  // holds dir_, the mirror and the CLI configuration
   std::string dir_;   // the working directory
   std::map<std::string, std::string> env_;
