@@ -259,7 +259,8 @@ Diagnostics ProviderServer::ImportResourceState(const std::string& type, const s
     if (!entry(type, diags)) return diags;
     return Error("resource " + type + " doesn't support import",
                  "The resource type " + type +
-                     " has no importer; declare the object in the configuration instead.");
+                     " has no importer: Terraform manages only the objects of this type that it "
+                     "created itself, and cannot take over one that already exists.");
   });
 }
 
