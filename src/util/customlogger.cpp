@@ -78,8 +78,10 @@ logger::logger(std::string name, int fd)
     : filename(std::move(name)), Logger(fd, "My app Name ", LineLogger::Stamp::SourceLocation) {}
 
 logger* createLogger(const std::string& filename) {
-  // Readable and writable by the owner only: the file traces every request.
-  int fd = ::open(filename.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Readable and writable by the owner only: the file traces every request. Appending, so
+  // that two plugin processes in one directory (two provider configurations) never write over
+  // each other's lines.
+  int fd = ::open(filename.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
   return new logger(filename, fd);
 }
 

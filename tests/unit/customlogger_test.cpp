@@ -187,4 +187,46 @@ TEST(CustomLoggerTest, ConcurrentLinesStayWhole) {
   EXPECT_EQ(lines, 400);
 }
 
+// Two processes in one working directory at the same time (Terraform runs one plugin process
+// per provider configuration): the later one empties the file, and from then on the lines of
+// both stay whole; none is written over or left behind a gap.
+TEST(CustomLoggerTest, TwoProcessesLoggingAtOnceKeepEveryLineWhole) {
+  TempDir dir;
+  int toSecond[2], toFirst[2];
+  ASSERT_EQ(pipe(toSecond), 0);
+  ASSERT_EQ(pipe(toFirst), 0);
+  const std::string a(500, 'a'), b(500, 'b');
+  int code1 = -1;
+  std::thread first([&] {
+    code1 = inChild(dir.path(), [&] {
+      util::logger* log = util::createLogger("mylogger.log");
+      for (int i = 0; i < 100; ++i) log->Println("[INFO] process 1", a);
+      char c = 0;
+      if (write(toSecond[1], "x", 1) != 1 || read(toFirst[0], &c, 1) != 1) return 60;
+      for (int i = 0; i < 10; ++i) log->Println("[INFO] process 1", a);  // after the other
+      return 0;
+    });
+  });
+  int code2 = inChild(dir.path(), [&] {
+    char c = 0;
+    if (read(toSecond[0], &c, 1) != 1) return 61;
+    util::logger* log = util::createLogger("mylogger.log");  // empties the file
+    for (int i = 0; i < 20; ++i) log->Println("[INFO] process 2", b);
+    return write(toFirst[1], "x", 1) == 1 ? 0 : 62;
+  });
+  first.join();
+  ASSERT_EQ(code1, 0);
+  ASSERT_EQ(code2, 0);
+  std::regex whole(
+      R"(My app Name customlogger_test\.cpp:\d+: \[INFO\] process (1 a{500}|2 b{500}))");
+  std::stringstream in(readAll(dir.file("mylogger.log")));
+  int lines[3] = {0, 0, 0};
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_TRUE(std::regex_match(line, whole)) << line.substr(0, 120);
+    ++lines[line.find("process 2") != std::string::npos ? 2 : 1];
+  }
+  EXPECT_EQ(lines[2], 20);
+  EXPECT_EQ(lines[1], 10);  // the first process's lines from before the truncation are gone
+}
+
 }  // namespace
