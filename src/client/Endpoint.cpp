@@ -42,6 +42,9 @@ Headers standardHeaders(const std::string& token) {
 
 std::string pathSegment(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
+  // "." and ".." would name the collection or its parent once a server or proxy normalises the
+  // path; their dots are encoded.
+  if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
   std::string out;
   for (unsigned char c : text) {
     bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

@@ -16,6 +16,9 @@ TEST(EndpointTest, PathSegmentEncodesEverythingButUnreservedCharacters) {
       {"two words", "two%20words"},
       {"\xc3\xbc", "%C3%BC"},
       {"", ""},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
   };
   for (const auto& [plain, encoded] : cases) EXPECT_EQ(pathSegment(plain), encoded) << plain;
 }
