@@ -1,0 +1,39 @@
+// Every example configuration of the documentation is valid for the provider as built.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/paths.h"
+#include "support/terraform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ExamplesTest, EachResourceExampleValidates) {
+  TERRAFORM_OR_SKIP();
+  fs::path dir = fs::path(testsupport::sourceDir()) / "examples" / "resources";
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    testsupport::TerraformWorkspace ws;
+    ws.writeConfig("provider \"ferrox\" {}\n" + readAll(entry.path() / "resource.tf"));
+    ASSERT_EQ(ws.init().exitCode, 0);
+    testsupport::RunResult r = ws.run({"validate"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+    ++examples;
+  }
+  EXPECT_EQ(examples, 5);
+}
+
+}  // namespace
