@@ -112,7 +112,7 @@ void TerraformWorkspace::setEnv(const std::string& name, const std::string& valu
 
 void TerraformWorkspace::unsetEnv(const std::string& name) { env_.erase(name); }
 
-ProcessSpec TerraformWorkspace::spec(const std::vector<std::string>& args) const {
+ProcessSpec TerraformWorkspace::launchFor(const std::vector<std::string>& args) const {
   static const std::set<std::string> takesInput = {"init",    "plan",   "apply",
                                                    "destroy", "import", "refresh"};
   std::vector<std::string> argv = {"terraform"};
@@ -137,11 +137,11 @@ ProcessSpec TerraformWorkspace::spec(const std::vector<std::string>& args) const
   env["TF_CLI_CONFIG_FILE"] = root_ + "/terraformrc";
   for (const auto& [k, v] : env_) env[k] = v;
 
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.cwd = dir_;
-  for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
-  return spec;
+  ProcessSpec launch;
+  launch.argv = argv;
+  launch.cwd = dir_;
+  for (const auto& [k, v] : env) launch.env.push_back(k + "=" + v);
+  return launch;
 }
 
 RunResult TerraformWorkspace::result(ProcessResult p, const std::vector<std::string>& args) const {
@@ -160,12 +160,12 @@ RunResult TerraformWorkspace::result(ProcessResult p, const std::vector<std::str
 }
 
 RunResult TerraformWorkspace::run(const std::vector<std::string>& args) {
-  return result(runProcess(spec(args), timeLimit_), args);
+  return result(runProcess(launchFor(args), timeLimit_), args);
 }
 
 Child TerraformWorkspace::start(const std::vector<std::string>& args) {
   std::string error;
-  Child child = startProcess(spec(args), &error);
+  Child child = startProcess(launchFor(args), &error);
   if (child.pid < 0) ADD_FAILURE() << "cannot start terraform: " << error;
   return child;
 }

@@ -62,7 +62,7 @@ class TerraformWorkspace {
   std::string fileLog() const;
 
  private:
-  ProcessSpec spec(const std::vector<std::string>& args) const;
+  ProcessSpec launchFor(const std::vector<std::string>& args) const;
   RunResult result(ProcessResult p, const std::vector<std::string>& args) const;
 
   std::string root_;  // holds dir_, the mirror and the CLI configuration
