@@ -183,12 +183,16 @@ TEST(PluginHost, SigintIsIgnored) {
 
 constexpr long kFlood = 10 * 1024 * 1024;
 
+// A plugin that writes kFlood bytes to its standard output, without a newline, after the
+// handshake.
+HostOptions floodOptions() {
+  HostOptions o;
+  o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(kFlood);
+  return o;
+}
+
 TEST(PluginHost, StdoutFloodWithoutAStreamBlocksNothing) {
-  TestHost host([] {
-    HostOptions o;
-    o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(kFlood);
-    return o;
-  }());
+  TestHost host(floodOptions());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
   EXPECT_TRUE(
@@ -199,11 +203,7 @@ TEST(PluginHost, StdoutFloodWithoutAStreamBlocksNothing) {
 }
 
 TEST(PluginHost, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
-  TestHost host([] {
-    HostOptions o;
-    o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(kFlood);
-    return o;
-  }());
+  TestHost host(floodOptions());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
   grpc::ClientContext streamCtx;
@@ -217,11 +217,7 @@ TEST(PluginHost, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
 }
 
 TEST(PluginHost, StdoutReachesAnOpenStream) {
-  TestHost host([] {
-    HostOptions o;
-    o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(kFlood);
-    return o;
-  }());
+  TestHost host(floodOptions());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
   grpc::ClientContext streamCtx;
