@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/utf8.h"
+
 namespace client {
 namespace {
 
@@ -40,32 +42,12 @@ Headers standardHeaders(const std::string& token) {
           {"Authorization", token}};
 }
 
-std::string pathSegment(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  // "." and ".." would name the collection or its parent once a server or proxy normalises the
-  // path; their dots are encoded.
-  if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
-  std::string out;
-  for (unsigned char c : text) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 std::string deviceMessage(std::string_view body) {
   nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
   if (!doc.is_discarded()) {
     if (auto m = findMessage(doc, 0)) return *m;
   }
-  std::string excerpt(body.substr(0, 200));
+  std::string excerpt(util::utf8::cutAt(body, 200));  // whole characters only
   while (!excerpt.empty() && (excerpt.back() == '\n' || excerpt.back() == ' ')) excerpt.pop_back();
   return excerpt;
 }

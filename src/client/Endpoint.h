@@ -1,13 +1,14 @@
-// The request pattern shared by every endpoint function: the standard headers, names placed in
-// paths, and the fetch and send skeletons with their diagnostic lines. Each skeleton also
-// reports the outcome of the exchange (status class and the device's message) to its caller.
-// Stateless and thread-safe.
+// The request pattern shared by every endpoint function: the standard headers, the collection
+// paths (client/Collection.h), and the fetch and send skeletons with their diagnostic lines. Each
+// skeleton also reports the outcome of the exchange (status class and the device's message) to its
+// caller. Stateless and thread-safe.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "client/Collection.h"
 #include "client/Error.h"
 #include "client/Http.h"
 #include "client/wire.h"
@@ -38,9 +39,6 @@ struct Outcome {
 
 // "Accept" and "Content-Type" set to "application/json", and "Authorization" set to `token`.
 Headers standardHeaders(const std::string& token);
-
-// `text` percent-encoded as one path segment (unreserved characters stay as they are).
-std::string pathSegment(std::string_view text);
 
 // The message of a device error document ({"response":{"err":{"msg":...}}} and similar), or a
 // short excerpt of the body when it has none.

@@ -4,6 +4,11 @@
 #include "util/customlogger.h"
 
 namespace client {
+namespace {
+
+constexpr Collection kInterfaces("/devcfg/v3/interface/ethernet");
+
+}  // namespace
 
 EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, Ethernet>& ethernets,
                              const std::string& host) {
@@ -14,7 +19,7 @@ EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, E
     log.Println("[INFO] Iteration - " + std::to_string(ifnum));
     logHeaders(headers);
     const std::string payload = logPayload(ethernet);
-    std::string url = "https://" + host + "/devcfg/v3/interface/ethernet/" + std::to_string(ifnum);
+    const std::string url = kInterfaces.memberUrl(host, std::to_string(ifnum));
     HttpResult res = DoHttp("PUT", url, payload, headers);
     if (res.err) {
       outcomes[ifnum] = reportExchangeFailure(*res.err);

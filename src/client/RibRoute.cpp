@@ -5,11 +5,11 @@
 namespace client {
 namespace {
 
-const char kCollection[] = "/devcfg/v3/ip/route/rib";
+constexpr Collection kRoutes("/devcfg/v3/ip/route/rib");
 const char kSeparator[] = "+/";
 
 std::string routeUrl(const std::string& host, const std::string& identity) {
-  return "https://" + host + kCollection + "/" + ribRoutePath(identity);
+  return kRoutes.memberUrlAt(host, ribRoutePath(identity));
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ Outcome PostRibRoute(const std::string& authorization, const Rib& record, const 
   const Headers headers = standardHeaders(authorization);
   logHeaders(headers);
   const std::string payload = logPayload(record);
-  const std::string url = "https://" + host + kCollection;
+  const std::string url = kRoutes.url(host);
   util::GetLoggerInstance().Println("The HTTP request url \n", url);
   return exchangePayload<Rib>("POST", url, payload, headers);
 }

@@ -1,6 +1,6 @@
 #include "client/wire.h"
 
-#include "client/utf8.h"
+#include "util/utf8.h"
 
 namespace client::wire {
 
@@ -10,7 +10,7 @@ void appendString(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      size_t n = utf8::validSequence(text, i);
+      size_t n = util::utf8::validSequence(text, i);
       if (n == 0) {
         out += "\\ufffd";
         ++i;
@@ -81,7 +81,7 @@ std::string kindOf(const nlohmann::json& v) {
 
 std::optional<Error> parseDocument(std::string_view text, nlohmann::json& out) {
   // Invalid UTF-8 inside strings is repaired rather than refused.
-  std::string repaired = utf8::sanitize(text);
+  std::string repaired = util::utf8::sanitize(text);
   try {
     out = nlohmann::json::parse(repaired);
   } catch (const nlohmann::json::parse_error& e) {

@@ -1,5 +1,7 @@
 #include "tfplugin/Convert.h"
 
+#include "util/utf8.h"
+
 namespace tfplugin {
 
 sdk::DynamicValue FromProto(const tfplugin5::DynamicValue& v) {
@@ -37,8 +39,10 @@ void ToProto(const sdk::Diagnostic& d, tfplugin5::Diagnostic* out) {
   out->set_severity(d.severity == sdk::Diagnostic::Severity::Error
                         ? tfplugin5::Diagnostic::ERROR
                         : tfplugin5::Diagnostic::WARNING);
-  out->set_summary(d.summary);
-  out->set_detail(d.detail);
+  // Terraform refuses a whole answer with invalid UTF-8 in a string field, and a diagnostic may
+  // carry anything the device sent.
+  out->set_summary(util::utf8::sanitize(d.summary));
+  out->set_detail(util::utf8::sanitize(d.detail));
   if (!d.attribute.empty()) ToProto(d.attribute, out->mutable_attribute());
 }
 

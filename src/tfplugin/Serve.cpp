@@ -25,26 +25,18 @@
 #include "tfplugin/Listener.h"
 #include "tfplugin/ProviderService.h"
 #include "tfplugin/StdoutPump.h"
+#include "util/writeall.h"
 
 namespace tfplugin {
 
 namespace {
 
+using util::writeAll;
+
 constexpr int kMaxMessageBytes = 256 * 1024 * 1024;
 // The host kills a plugin that has not exited 2 s after Shutdown; we are gone well before.
 constexpr auto kDrainTime = std::chrono::milliseconds(500);
 constexpr auto kExitWatchdog = std::chrono::milliseconds(1500);
-
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 void complain(const std::string& line) { writeAll(2, "[ERROR] " + line + "\n"); }
 

@@ -3,21 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
+
+#include "util/writeall.h"
 
 namespace util {
 namespace {
-
-void writeAll(int fd, std::string_view text) {
-  if (fd < 0) return;
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a failed write is ignored
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 std::string baseName(const char* path) {
   std::string_view p(path);
@@ -71,7 +62,7 @@ void LineLogger::Output(const std::source_location& where, std::string_view mess
   line += message;
   if (message.empty() || message.back() != '\n') line += '\n';
   std::lock_guard<std::mutex> lock(mu_);
-  writeAll(fd_, line);
+  writeAll(fd_, line);  // a failed write is ignored
 }
 
 logger::logger(std::string name, int fd)

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "client/Collection.h"
 #include "support/paths.h"
 
 namespace testsupport {
@@ -27,21 +28,6 @@ std::string readFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string urlEncode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
 }
 
 size_t collect(char* data, size_t size, size_t n, void* user) {
@@ -214,18 +200,23 @@ void Simulator::clearRequests() { control("DELETE", "/_sim/requests", nullptr); 
 
 nlohmann::json Simulator::object(const std::string& collection, const std::string& name) const {
   return control("GET",
-                 "/_sim/object?collection=" + urlEncode(collection) + "&name=" + urlEncode(name),
+                 "/_sim/object?collection=" + client::pathSegment(collection) +
+                     "&name=" + client::pathSegment(name),
                  nullptr);
 }
 
 void Simulator::putObject(const std::string& collection, const std::string& name,
                           nlohmann::json doc) {
-  control("PUT", "/_sim/object?collection=" + urlEncode(collection) + "&name=" + urlEncode(name),
+  control("PUT",
+          "/_sim/object?collection=" + client::pathSegment(collection) +
+              "&name=" + client::pathSegment(name),
           doc);
 }
 
 void Simulator::deleteObject(const std::string& collection, const std::string& name) {
-  control("DELETE", "/_sim/object?collection=" + urlEncode(collection) + "&name=" + urlEncode(name),
+  control("DELETE",
+          "/_sim/object?collection=" + client::pathSegment(collection) +
+              "&name=" + client::pathSegment(name),
           nullptr);
 }
 

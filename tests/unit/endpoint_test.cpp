@@ -23,6 +23,16 @@ TEST(EndpointTest, PathSegmentEncodesEverythingButUnreservedCharacters) {
   for (const auto& [plain, encoded] : cases) EXPECT_EQ(pathSegment(plain), encoded) << plain;
 }
 
+TEST(EndpointTest, CollectionUrls) {
+  constexpr Collection servers("/devcfg/v3/slb/server");
+  EXPECT_EQ(servers.url("10.0.0.1:8443"), "https://10.0.0.1:8443/devcfg/v3/slb/server");
+  EXPECT_EQ(servers.memberUrl("[::1]:8443", "web/1"),
+            "https://[::1]:8443/devcfg/v3/slb/server/web%2F1");
+  EXPECT_EQ(servers.memberUrl("h", ".."), "https://h/devcfg/v3/slb/server/%2E%2E");
+  EXPECT_EQ(servers.memberUrlAt("h", "10.1.1.0+/24"),
+            "https://h/devcfg/v3/slb/server/10.1.1.0+/24");
+}
+
 TEST(EndpointTest, DeviceMessageFromErrorDocumentsOrTheBody) {
   EXPECT_EQ(
       deviceMessage(
@@ -31,6 +41,8 @@ TEST(EndpointTest, DeviceMessageFromErrorDocumentsOrTheBody) {
   EXPECT_EQ(deviceMessage(R"({"error":{"message":"bad"}})"), "bad");
   EXPECT_EQ(deviceMessage("<html>Bad Gateway</html>\n"), "<html>Bad Gateway</html>");
   EXPECT_EQ(deviceMessage(std::string(500, 'x')).size(), 200u);
+  // The excerpt ends at a character boundary.
+  EXPECT_EQ(deviceMessage(std::string(199, 'x') + "\xC3\xA9" + "y"), std::string(199, 'x'));
   EXPECT_EQ(deviceMessage(""), "");
 }
 

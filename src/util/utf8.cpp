@@ -1,6 +1,6 @@
-#include "client/utf8.h"
+#include "util/utf8.h"
 
-namespace client::utf8 {
+namespace util::utf8 {
 
 size_t validSequence(std::string_view s, size_t i) {
   auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -45,4 +45,16 @@ std::string sanitize(std::string_view s) {
   return out;
 }
 
-}  // namespace client::utf8
+std::string_view cutAt(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  size_t end = 0;
+  while (end < s.size()) {
+    size_t n = validSequence(s, end);
+    if (n == 0) n = 1;
+    if (end + n > maxBytes) break;
+    end += n;
+  }
+  return s.substr(0, end);
+}
+
+}  // namespace util::utf8
