@@ -1,5 +1,27 @@
-// The process entry: hands the provider factory to the plugin server.
+// The process entry: hands the provider factory to the plugin server. Terraform starts the
+// plugin without arguments; `-debug` serves it in Terraform's debug mode instead.
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "ferrox/provider.h"
+#include "tfplugin/Debug.h"
 #include "tfplugin/Serve.h"
 
-int main() { return tfplugin::Serve(tfplugin::ServeOpts{.ProviderFunc = ferrox::Provider}); }
+int main(int argc, char** argv) {
+  tfplugin::ServeOpts opts{.ProviderFunc = ferrox::Provider};
+  std::string program = argc > 0 ? argv[0] : "terraform-provider-ferrox";
+  switch (tfplugin::ModeOf(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+    case tfplugin::Mode::Plugin:
+      return tfplugin::Serve(opts);
+    case tfplugin::Mode::Debug:
+      return tfplugin::ServeDebug(opts, "registry.terraform.io/ferrox/ferrox");
+    case tfplugin::Mode::Help:
+      std::cout << tfplugin::UsageText(program);
+      return 0;
+    case tfplugin::Mode::Usage:
+      break;
+  }
+  std::cerr << tfplugin::UsageText(program);
+  return 2;
+}

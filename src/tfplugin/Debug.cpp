@@ -1,0 +1,174 @@
+#include "tfplugin/Debug.h"
+
+#include <grpc/grpc.h>
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/health_check_service_interface.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "sdk/Server.h"
+#include "tfplugin/Controller.h"
+#include "tfplugin/Handshake.h"
+#include "tfplugin/Listener.h"
+#include "tfplugin/ProviderService.h"
+#include "tfplugin/StdoutPump.h"
+
+namespace tfplugin {
+
+namespace {
+
+constexpr int kMaxMessageBytes = 256 * 1024 * 1024;
+constexpr auto kDrainTime = std::chrono::milliseconds(500);
+
+// "it's" -> 'it'\''s': one word for a POSIX shell, whatever the text holds.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// Ctrl-C and SIGTERM end debug mode; a thread of its own takes them, so the mask is set before
+// any other thread exists and they all inherit it.
+void stopOnInterrupt(ShutdownSignal& signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set, &signal] {
+    int got = 0;
+    while (sigwait(&set, &got) != 0) {
+    }
+    signal.trigger();
+  }).detach();
+}
+
+void complain(const std::string& line) { std::cerr << "[ERROR] " << line << std::endl; }
+
+}  // namespace
+
+Mode ModeOf(const std::vector<std::string>& args) {
+  if (args.empty()) return Mode::Plugin;
+  if (args.size() == 1 && (args[0] == "-debug" || args[0] == "--debug")) return Mode::Debug;
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "-help" || args[0] == "--help")) {
+    return Mode::Help;
+  }
+  return Mode::Usage;
+}
+
+std::string UsageText(std::string_view program) {
+  return "Usage: " + std::string(program) +
+         " [-debug]\n"
+         "  Terraform starts this plugin itself, without arguments.\n"
+         "  -debug  serve in Terraform's debug mode (for instance under a debugger): print the\n"
+         "          TF_REATTACH_PROVIDERS value to export, then serve every Terraform command\n"
+         "          run with it until interrupted (Ctrl-C).\n";
+}
+
+std::string ReattachValue(std::string_view providerAddress, std::string_view network,
+                          std::string_view address, long pid) {
+  nlohmann::ordered_json entry = {
+      {"Protocol", "grpc"},
+      {"ProtocolVersion", kProtocolVersion},
+      {"Pid", pid},
+      // With Test the host never sends Shutdown nor kills this process between commands.
+      {"Test", true},
+      {"Addr", {{"Network", std::string(network)}, {"String", std::string(address)}}},
+  };
+  nlohmann::ordered_json value;
+  value[std::string(providerAddress)] = entry;
+  return value.dump();
+}
+
+std::string ReattachInstructions(const std::string& reattachValue) {
+  return "Provider started. To attach Terraform CLI, set the TF_REATTACH_PROVIDERS environment "
+         "variable with the following:\n\n\texport TF_REATTACH_PROVIDERS=" +
+         shellQuoted(reattachValue) +
+         "\n\nServing until interrupted (Ctrl-C). Terraform run with that value uses this "
+         "process; its log file is written in this process's working directory.\n";
+}
+
+int ServeDebug(const ServeOpts& opts, const std::string& providerAddress) {
+  ShutdownSignal& signal = *new ShutdownSignal;  // the signal thread may outlive this call
+  stopOnInterrupt(signal);
+
+  std::unique_ptr<sdk::ProviderServer> providerServer;
+  try {
+    providerServer = std::make_unique<sdk::ProviderServer>(opts.ProviderFunc());
+  } catch (const std::exception& e) {
+    complain(std::string("cannot build the provider: ") + e.what());
+    return 1;
+  }
+  grpc_init();
+  grpc::EnableDefaultHealthCheckService(true);
+
+  // Standard output stays the terminal's: the pump is never started, so the stdio stream that
+  // each Terraform connection opens carries nothing.
+  StdoutPump pump;
+  ProviderService provider(*providerServer);
+  ControllerService controller(signal);
+  StdioService stdio(pump, signal);
+
+  std::string error;
+  std::optional<Listener> where = UnixListener(&error);
+  std::unique_ptr<grpc::Server> server;
+  for (int attempt = 0; attempt < 2 && !server; ++attempt) {
+    if (attempt == 1) {
+      if (where) RemoveListener(*where);
+      where = TcpListener(0);
+    }
+    if (!where) continue;
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
+    builder.SetMaxSendMessageSize(kMaxMessageBytes);
+    builder.AddListeningPort(where->grpcAddress, grpc::InsecureServerCredentials(),
+                             where->network == "tcp" ? &port : nullptr);
+    builder.RegisterService(&provider);
+    builder.RegisterService(&controller);
+    builder.RegisterService(&stdio);
+    server = builder.BuildAndStart();
+    if (server && where->network == "tcp") {
+      if (port == 0) {
+        server.reset();
+      } else {
+        where = TcpListener(port);
+      }
+    }
+  }
+  if (!server) {
+    complain("cannot listen on a unix socket (" + error + ") nor on 127.0.0.1");
+    return 1;
+  }
+  server->GetHealthCheckService()->SetServingStatus("plugin", true);
+
+  std::cout << ReattachInstructions(
+                   ReattachValue(providerAddress, where->network, where->address, ::getpid()))
+            << std::flush;
+
+  signal.wait();
+  pump.release();
+  server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
+  server->Wait();
+  RemoveListener(*where);
+  std::cout << "Provider stopped." << std::endl;
+  return 0;
+}
+
+}  // namespace tfplugin
