@@ -57,7 +57,9 @@ Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)) {
                                    "--log",
                                    dir_ + "/requests.jsonl",
                                    "--ready-file",
-                                   ready};
+                                   ready,
+                                   "--server-mode",
+                                   options_.serverMode};
   if (!options_.certName.empty()) {
     args.push_back("--cert-name");
     args.push_back(options_.certName);
@@ -185,6 +187,8 @@ nlohmann::json Simulator::control(const std::string& method, const std::string& 
   }
   return out;
 }
+
+nlohmann::json Simulator::health() const { return control("GET", "/_sim/health", nullptr); }
 
 std::vector<SimRequest> Simulator::requests() const {
   std::vector<SimRequest> out;

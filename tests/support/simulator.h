@@ -20,6 +20,9 @@ struct SimulatorOptions {
   std::string signature = "sig-0123456789";  // what a successful login returns
   std::string certName;                      // empty: a certificate valid for 127.0.0.1/localhost
   std::string listenHost = "127.0.0.1";      // or "::1"
+  // "fast": every reply leaves at once; "common": as common device web servers answer (Nagle's
+  // algorithm on, TLS 1.3 session tickets, headers and body as two writes).
+  std::string serverMode = "fast";
 };
 
 // One request the device received, as logged by the simulator.
@@ -40,6 +43,9 @@ class Simulator {
   std::string address() const;         // "127.0.0.1:PORT" ("[::1]:PORT" on ::1)
   std::string caFile() const;          // PEM of the test CA; trust it through SSL_CERT_FILE
   std::string requestLogFile() const;  // the request log, one JSON line per request
+
+  // The simulator's own report: {"status":"ok","server_mode":"fast"}.
+  nlohmann::json health() const;
 
   // Every request received so far (device API requests only), oldest first.
   std::vector<SimRequest> requests() const;

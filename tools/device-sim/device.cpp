@@ -298,7 +298,9 @@ Reply Device::device(const Request& req, const std::string& path) {
 
 Reply Device::control(const Request& req, const std::string& path) {
   auto q = queryOf(req.target);
-  if (path == "/_sim/health") return jsonReply(200, {{"status", "ok"}});
+  if (path == "/_sim/health") {
+    return jsonReply(200, {{"status", "ok"}, {"server_mode", options_.serverMode}});
+  }
   if (path == "/_sim/requests") {
     std::lock_guard<std::mutex> lock(mu_);
     if (req.method == "GET") return jsonReply(200, json(requests_));

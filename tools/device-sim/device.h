@@ -33,6 +33,7 @@ struct DeviceOptions {
   std::vector<std::pair<std::string, std::string>> users;  // user name, password
   std::string signature;                                   // what a login returns
   std::string logFile;                                     // request log (JSON lines); "" none
+  std::string serverMode = "fast";                         // how replies leave (see main.cpp)
 };
 
 class Device {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,11 @@ const char* kUsage =
     "                       default 127.0.0.1, localhost and ::1)\n"
     "  --log FILE           request log, one JSON line per request\n"
     "                       (default ferrox-sim-requests.jsonl; \"\" for none)\n"
-    "  --ready-file FILE    written with the port once the simulator accepts connections\n";
+    "  --ready-file FILE    written with the port once the simulator accepts connections\n"
+    "  --server-mode MODE   fast (default): each reply leaves at once (TCP_NODELAY);\n"
+    "                       common: as common device web servers answer (Nagle's algorithm\n"
+    "                       on, TLS 1.3 session tickets, status line and headers written\n"
+    "                       before the body in a separate write)\n";
 
 int port(const std::string& s) {
   char* end = nullptr;
@@ -113,7 +118,7 @@ bool dropConnection(const httplib::Request& req) {
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string host = "127.0.0.1", certFile, keyFile, caOut = "ferrox-sim-ca.pem";
-  std::string logFile = "ferrox-sim-requests.jsonl", readyFile, signature;
+  std::string logFile = "ferrox-sim-requests.jsonl", readyFile, signature, mode = "fast";
   int listenPort = 8443;
   std::vector<std::string> names;
   std::vector<std::pair<std::string, std::string>> users;
@@ -160,6 +165,12 @@ int main(int argc, char** argv) {
       logFile = value();
     } else if (a == "--ready-file") {
       readyFile = value();
+    } else if (a == "--server-mode") {
+      mode = value();
+      if (mode != "fast" && mode != "common") {
+        std::cerr << "ferrox-device-sim: --server-mode is fast or common\n";
+        return 2;
+      }
     } else {
       std::cerr << "ferrox-device-sim: unknown option " << a << "\n" << kUsage;
       return 2;
@@ -194,8 +205,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  server->set_tcp_nodelay(true);  // replies go out at once, not after the peer's delayed ACK
-  sim::Device device(sim::DeviceOptions{users, signature, logFile});
+  if (mode == "fast") {
+    server->set_tcp_nodelay(true);  // replies go out at once, not after the peer's delayed ACK
+  } else {
+    // Nagle's algorithm stays on, and every TLS 1.3 handshake ends with two session tickets the
+    // client must acknowledge: a reply written while they are unacknowledged waits for that
+    // acknowledgement. The server library writes the status line and headers, then the body.
+    server->set_tcp_nodelay(false);
+    SSL_CTX* ctx = server->ssl_context();
+    SSL_CTX_clear_options(ctx, SSL_OP_NO_TICKET);
+    SSL_CTX_set_num_tickets(ctx, 2);
+  }
+  sim::Device device(sim::DeviceOptions{users, signature, logFile, mode});
   auto handler = [&device](const httplib::Request& req, httplib::Response& res) {
     sim::Request r{req.method, req.target, {}, req.body};
     for (const auto& [k, v] : req.headers) {
