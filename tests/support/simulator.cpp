@@ -246,4 +246,6 @@ void Simulator::faultWithBody(const std::string& method, const std::string& path
 
 void Simulator::clearFaults() { control("DELETE", "/_sim/faults", nullptr); }
 
+void Simulator::addFault(const nlohmann::json& doc) { control("POST", "/_sim/faults", doc); }
+
 }  // namespace testsupport

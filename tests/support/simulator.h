@@ -73,6 +73,10 @@ class Simulator {
   void faultWithBody(const std::string& method, const std::string& pathPrefix, int status,
                      const std::string& body, int count = 1);
   void clearFaults();
+  // Adds one fault document as the control API takes it (tools/device-sim/README.md), for the
+  // modes and fields the calls above do not cover ("trickle", "oversized", "act", ...).
+  void addFault(const nlohmann::json& doc);
+  int port() const { return port_; }
 
   int pid() const { return pid_; }
 

@@ -10,6 +10,9 @@ using json = nlohmann::ordered_json;
 constexpr const char* kApi = "/devcfg/v3/";
 constexpr const char* kAuthPath = "/devcfg/v3/auth";
 
+constexpr const char* kFaultModes[] = {"delay", "html",    "empty",     "status",   "drop",
+                                       "gzip",  "trickle", "oversized", "gzipbomb", "expire"};
+
 enum class Kind { Named, Route, Interface };
 
 struct Collection {
@@ -162,33 +165,60 @@ bool Device::takeFault(const std::string& method, const std::string& path, Fault
   return false;
 }
 
+std::string Device::signature() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return generation_ == 0 ? options_.signature
+                          : options_.signature + "-" + std::to_string(generation_);
+}
+
+Reply Device::expireSession() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++generation_;
+  }
+  return errorReply(401, "Session expired");
+}
+
 Reply Device::handle(const Request& req) {
   std::string path = req.target.substr(0, req.target.find('?'));
   if (path.starts_with("/_sim/")) return control(req, path);
 
   record(req);
   Fault f;
-  if (takeFault(req.method, path, f)) {
-    if (f.mode == "drop") return Reply{.drop = true};
-    if (f.mode == "html") {
-      return Reply{.status = f.arg ? f.arg : 200,
-                   .contentType = "text/html; charset=utf-8",
-                   .body =
-                       "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>"
-                       "<body><h1>Service Unavailable</h1></body></html>\n"};
-    }
-    if (f.mode == "empty") return Reply{.status = f.arg ? f.arg : 200, .body = ""};
-    if (f.mode == "status") {
-      int status = f.arg ? f.arg : 500;
-      if (f.hasBody) return Reply{.status = status, .body = f.body};
-      return errorReply(status, "Simulated failure");
-    }
+  if (!takeFault(req.method, path, f)) return device(req, path);
+
+  // Faults that carry the device's own answer: the device acts, the reply is distorted.
+  if (f.mode == "delay" || f.mode == "gzip" || f.mode == "trickle" || f.mode == "oversized" ||
+      f.mode == "gzipbomb") {
     Reply r = device(req, path);
     if (f.mode == "delay") r.delayMs = f.arg;
     if (f.mode == "gzip") r.gzip = true;
+    if (f.mode == "trickle") r.trickleMs = f.arg > 0 ? f.arg : 1000;
+    size_t big = f.arg > 0 ? static_cast<size_t>(f.arg) : (size_t{65} << 20);
+    if (f.mode == "oversized") r.padBytes = big;
+    if (f.mode == "gzipbomb") {
+      r.gzip = true;
+      r.bombBytes = big;
+    }
     return r;
   }
-  return device(req, path);
+  // Faults that answer instead of the device: with "act" the device handles the request first
+  // (its answer is lost), otherwise it never sees it.
+  if (f.act) device(req, path);
+  if (f.mode == "drop") return Reply{.drop = true};
+  if (f.mode == "expire") return expireSession();
+  if (f.mode == "html") {
+    return Reply{.status = f.arg ? f.arg : 200,
+                 .contentType = "text/html; charset=utf-8",
+                 .body =
+                     "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>"
+                     "<body><h1>Service Unavailable</h1></body></html>\n"};
+  }
+  if (f.mode == "empty") return Reply{.status = f.arg ? f.arg : 200, .body = ""};
+  // "status"
+  int status = f.arg ? f.arg : 500;
+  if (f.hasBody) return Reply{.status = status, .contentType = f.contentType, .body = f.body};
+  return errorReply(status, "Simulated failure");
 }
 
 Reply Device::login(const Request& req) {
@@ -209,7 +239,7 @@ Reply Device::login(const Request& req) {
       return jsonReply(
           200,
           {{"authresponse",
-            {{"signature", options_.signature},
+            {{"signature", signature()},
              {"description",
               "the signature should be set in Authorization header for following request."}}}});
     }
@@ -221,7 +251,7 @@ Reply Device::device(const Request& req, const std::string& path) {
   if (path == kAuthPath) return login(req);
 
   const std::string* auth = header(req, "Authorization");
-  if (!auth || *auth != "Q42 " + options_.signature) {
+  if (!auth || *auth != "Q42 " + signature()) {
     return errorReply(401, auth ? "Invalid Authorization value" : "Authorization required");
   }
   if (!path.starts_with(kApi)) return errorReply(404, "No such resource");
@@ -353,13 +383,14 @@ Reply Device::control(const Request& req, const std::string& path) {
       f.mode = doc.value("mode", std::string());
       f.arg = doc.value("arg", 0);
       f.count = doc.value("count", 1);
+      f.act = doc.value("act", false);
+      f.contentType = doc.value("content_type", std::string("application/json"));
       if (doc.contains("body") && doc["body"].is_string()) {
         f.body = doc["body"].get<std::string>();
         f.hasBody = true;
       }
-      static const char* modes[] = {"delay", "html", "empty", "status", "drop", "gzip"};
       bool known = false;
-      for (const char* m : modes) known = known || f.mode == m;
+      for (const char* m : kFaultModes) known = known || f.mode == m;
       if (!known) return errorReply(400, "Unknown fault mode \"" + f.mode + "\"");
       std::lock_guard<std::mutex> lock(mu_);
       if (f.count > 0) faults_.push_back(f);
@@ -377,7 +408,8 @@ Reply Device::control(const Request& req, const std::string& path) {
                         {"path", f.pathPrefix},
                         {"mode", f.mode},
                         {"arg", f.arg},
-                        {"count", f.count}});
+                        {"count", f.count},
+                        {"act", f.act}});
       }
       return jsonReply(200, list);
     }

@@ -24,9 +24,12 @@ struct Reply {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
-  int delayMs = 0;    // wait this long before answering
-  bool drop = false;  // close the connection without an answer
-  bool gzip = false;  // compress the body with gzip whatever the client asked for
+  int delayMs = 0;       // wait this long before answering
+  bool drop = false;     // close the connection without an answer
+  bool gzip = false;     // compress the body with gzip whatever the client asked for
+  int trickleMs = 0;     // send the body one byte at a time, waiting this long before each
+  size_t padBytes = 0;   // send this many spaces after the body (Content-Length counts them)
+  size_t bombBytes = 0;  // gzip: the body followed by this many spaces, compressed
 };
 
 struct DeviceOptions {
@@ -48,11 +51,13 @@ class Device {
   struct Fault {
     std::string method;  // "*" for any
     std::string pathPrefix;
-    std::string mode;  // delay, html, empty, status, drop, gzip
+    std::string mode;  // see kFaultModes in device.cpp
     int arg = 0;
     int count = 1;
+    bool act = false;  // the device handles the request first, then the fault answers
     std::string body;  // "status": the body to send instead of the error document
     bool hasBody = false;
+    std::string contentType;  // of that body
   };
 
   Reply control(const Request& req, const std::string& path);
@@ -61,8 +66,13 @@ class Device {
   void record(const Request& req);
   bool takeFault(const std::string& method, const std::string& path, Fault& out);
 
+  // Answers 401 and gives later logins a new signature: the old one is refused from now on.
+  Reply expireSession();
+  std::string signature();
+
   DeviceOptions options_;
   std::mutex mu_;
+  int generation_ = 0;  // sessions expired so far; the signature carries it once above 0
   std::map<std::string, std::map<std::string, nlohmann::ordered_json>>
       objects_;  // collection -> name
   std::vector<nlohmann::ordered_json> requests_;

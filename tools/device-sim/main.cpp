@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "certs.h"
@@ -78,6 +81,41 @@ std::string gzipped(const std::string& body) {
   deflate(&zs, Z_FINISH);
   out.resize(zs.total_out);
   deflateEnd(&zs);
+  return out;
+}
+
+// gzip of `body` followed by `spaces` spaces, made in pieces (the inflated text is never held).
+// The bombs of each size are made once.
+std::string gzipBomb(const std::string& body, size_t spaces) {
+  static std::mutex mu;
+  static std::map<std::pair<std::string, size_t>, std::string> made;
+  std::lock_guard<std::mutex> lock(mu);
+  auto key = std::make_pair(body, spaces);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out;
+  char buf[65536];
+  const std::string blanks(1 << 20, ' ');
+  auto feed = [&](const char* data, size_t n, int flush) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = static_cast<uInt>(n);
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buf);
+      zs.avail_out = sizeof buf;
+      deflate(&zs, flush);
+      out.append(buf, sizeof buf - zs.avail_out);
+    } while (zs.avail_out == 0);
+  };
+  feed(body.data(), body.size(), Z_NO_FLUSH);
+  for (size_t left = spaces; left > 0;) {
+    size_t n = std::min(left, blanks.size());
+    feed(blanks.data(), n, Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&zs);
+  made[key] = out;
   return out;
 }
 
@@ -233,7 +271,32 @@ int main(int argc, char** argv) {
       return;
     }
     res.status = reply.status;
-    if (reply.gzip) {
+    if (reply.bombBytes > 0) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(gzipBomb(reply.body, reply.bombBytes), "application/octet-stream");
+    } else if (reply.padBytes > 0) {
+      // The device's answer followed by blanks, sent in pieces (never held whole).
+      auto body = std::make_shared<std::string>(reply.body);
+      res.set_content_provider(body->size() + reply.padBytes, reply.contentType,
+                               [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 static const std::string blanks(1 << 16, ' ');
+                                 if (offset < body->size()) {
+                                   return sink.write(body->data() + offset,
+                                                     std::min(length, body->size() - offset));
+                                 }
+                                 return sink.write(blanks.data(), std::min(length, blanks.size()));
+                               });
+    } else if (reply.trickleMs > 0) {
+      // One byte at a time, each after a wait: a reply that never stalls long enough to look
+      // idle, yet takes as long as the test likes.
+      auto body = std::make_shared<std::string>(reply.body);
+      int ms = reply.trickleMs;
+      res.set_content_provider(body->size(), reply.contentType,
+                               [body, ms](size_t offset, size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                 return sink.is_writable() && sink.write(body->data() + offset, 1);
+                               });
+    } else if (reply.gzip) {
       res.set_header("Content-Encoding", "gzip");
       // A type the server library does not compress again.
       res.set_content(gzipped(reply.body), "application/octet-stream");
