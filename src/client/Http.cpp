@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "client/PromptStream.h"
 #include "util/customlogger.h"
 
 namespace client {
@@ -259,7 +260,7 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   addSystemRoots(ctx);
   ctx.set_verify_mode(asio::ssl::verify_peer);
 
-  beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
+  beast::ssl_stream<PromptStream> stream(ioc, ctx);
   SSL* ssl = stream.native_handle();
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
   // The certificate must name the host: an address (its zone aside) or a name. When the check
@@ -297,6 +298,7 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   ec =
       step(ioc, [&](auto done) { beast::get_lowest_layer(stream).async_connect(endpoints, done); });
   if (ec) return fail(describe(ec, ("dial tcp " + u->hostHeader).c_str()));
+  stream.next_layer().noDelay();
   ec = step(ioc, [&](auto done) { stream.async_handshake(asio::ssl::stream_base::client, done); });
   if (ec) {
     long verify = SSL_get_verify_result(ssl);
