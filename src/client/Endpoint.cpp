@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/devicetext.h"
 #include "util/utf8.h"
 
 namespace client {
@@ -25,14 +26,17 @@ std::optional<std::string> findMessage(const nlohmann::json& v, int depth) {
 }  // namespace
 
 std::string Outcome::describe() const {
+  // Whatever came from the device is shown escaped and capped (util/devicetext.h).
+  const std::string status = util::deviceText(statusText, 200);
+  const std::string said = util::deviceText(message);
   switch (kind) {
     case Kind::ExchangeFailed:
-      return "The request did not reach the device: " + message;
+      return "The request did not reach the device: " + said;
     case Kind::Undecodable:
-      return "The device answered " + statusText +
-             " with a body that is not the expected document: " + message;
+      return "The device answered " + status +
+             " with a body that is not the expected document: " + said;
     default:
-      return "The device answered " + statusText + (message.empty() ? "" : ": " + message);
+      return "The device answered " + status + (said.empty() ? "" : ": " + said);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "tfplugin/Convert.h"
 
-#include "util/utf8.h"
+#include "util/devicetext.h"
 
 namespace tfplugin {
 
@@ -39,10 +39,10 @@ void ToProto(const sdk::Diagnostic& d, tfplugin5::Diagnostic* out) {
   out->set_severity(d.severity == sdk::Diagnostic::Severity::Error
                         ? tfplugin5::Diagnostic::ERROR
                         : tfplugin5::Diagnostic::WARNING);
-  // Terraform refuses a whole answer with invalid UTF-8 in a string field, and a diagnostic may
-  // carry anything the device sent.
-  out->set_summary(util::utf8::sanitize(d.summary));
-  out->set_detail(util::utf8::sanitize(d.detail));
+  // Terraform refuses a whole answer with invalid UTF-8 in a string field, and prints
+  // diagnostics into the user's terminal; a diagnostic may carry anything the device sent.
+  out->set_summary(util::withoutControls(d.summary));
+  out->set_detail(util::withoutControls(d.detail));
   if (!d.attribute.empty()) ToProto(d.attribute, out->mutable_attribute());
 }
 

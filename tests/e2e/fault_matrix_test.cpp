@@ -68,7 +68,6 @@ constexpr const char* kSoon16 = "unknown outcomes are settled by asking the devi
 constexpr const char* kSoonRelogin = "an expired session is renewed by one new login";
 constexpr const char* kSoonDeadline = "an exchange has a total deadline";
 constexpr const char* kSoonR3 = "a read-back failure other than 404 keeps the object untainted";
-constexpr const char* kSoonCap = "device text is escaped and capped";
 
 const char* const kLogin = "FERROX login failed";
 const char* const kCreate = "Unable to create service group sg1";
@@ -88,7 +87,7 @@ const Expect kMatrix[kOps][kFaults] = {
     {{R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
-     {R::Error, K::None, kLogin, kSoonCap},
+     {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
@@ -103,7 +102,7 @@ const Expect kMatrix[kOps][kFaults] = {
     {{R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
      {R::Ok, K::Recorded},
-     {R::Error, K::None, kCreate, kSoonCap},
+     {R::Error, K::None, kCreate},
      {R::Ok, K::Recorded},
      {R::Ok, K::Recorded, "", kSoonRelogin},
      {R::Error, K::None, kCreate},
@@ -133,7 +132,7 @@ const Expect kMatrix[kOps][kFaults] = {
     {{R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
-     {R::Error, K::Recorded, kRead, kSoonCap},
+     {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
      {R::Ok, K::Recorded, "", kSoonRelogin},
      {R::Error, K::Recorded, kRead},
@@ -148,7 +147,7 @@ const Expect kMatrix[kOps][kFaults] = {
     {{R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
      {R::Ok, K::Recorded},
-     {R::Error, K::Recorded, kUpdate, kSoonCap},
+     {R::Error, K::Recorded, kUpdate},
      {R::Ok, K::Recorded},
      {R::Ok, K::Recorded, "", kSoonRelogin},
      {R::Error, K::Recorded, kUpdate},
@@ -163,7 +162,7 @@ const Expect kMatrix[kOps][kFaults] = {
     {{R::Error, K::Recorded, kDelete},
      {R::Error, K::Recorded, kDelete},
      {R::Ok, K::None},
-     {R::Error, K::Recorded, kDelete, kSoonCap},
+     {R::Error, K::Recorded, kDelete},
      {R::Ok, K::None},
      {R::Ok, K::None, "", kSoonRelogin},
      {R::Error, K::Recorded, kDelete},
@@ -178,7 +177,7 @@ const Expect kMatrix[kOps][kFaults] = {
     {{R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
      {R::Ok, K::Recorded},
-     {R::Error, K::None, kEthernet, kSoonCap},
+     {R::Error, K::None, kEthernet},
      {R::Ok, K::Recorded},
      {R::Ok, K::Recorded, "", kSoonRelogin},
      {R::Error, K::None, kEthernet},
@@ -419,6 +418,8 @@ TEST_P(FaultMatrix, StateAndDeviceAgree) {
   RunResult r = runOperation();
   const std::string all = r.out + r.err;
   SCOPED_TRACE(all);
+  std::string flat = all;  // Terraform wraps long lines: each line break as a blank
+  for (char& ch : flat) ch = ch == '\n' ? ' ' : ch;
 
   // What the user is told.
   switch (expect_.result) {
@@ -436,7 +437,11 @@ TEST_P(FaultMatrix, StateAndDeviceAgree) {
       break;
   }
   if (*expect_.text) {
-    EXPECT_NE(all.find(expect_.text), std::string::npos) << expect_.text;
+    EXPECT_NE(flat.find(expect_.text), std::string::npos) << expect_.text;
+  }
+  if (c.fault == Fault::MultiByte) {
+    // The device's page is quoted escaped, in whole characters.
+    EXPECT_NE(flat.find("\\u001b[2J\\u001b[31mBad gateway\\u0007 \xE2\x98\x83"), std::string::npos);
   }
   // Never: a text Terraform refuses, raw control characters, a crash, or the claim that the
   // request did not reach the device when it may have.
@@ -445,7 +450,7 @@ TEST_P(FaultMatrix, StateAndDeviceAgree) {
   EXPECT_EQ(all.find("Internal error"), std::string::npos);
   EXPECT_EQ(all.find("Plugin did not respond"), std::string::npos);
   if (c.fault != Fault::Refused && c.fault != Fault::WrongCert) {
-    EXPECT_EQ(all.find("did not reach the device"), std::string::npos);
+    EXPECT_EQ(flat.find("did not reach the device"), std::string::npos);
   }
   if (c.fault == Fault::Refused || c.fault == Fault::WrongCert) {
     // The fault met the intended exchange: the ones before it reached the device, no other.
