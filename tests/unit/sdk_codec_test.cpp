@@ -127,7 +127,7 @@ std::vector<Example> examples() {
   };
 }
 
-TEST(CodecTest, WritesAndReadsTheWorkedExamples) {
+TEST(SdkCodec, WritesAndReadsTheWorkedExamples) {
   for (const auto& e : examples()) {
     EXPECT_EQ(toHex(encodeMsgpack(e.value)), toHex(hex(e.msgpack))) << e.what;
     DecodeError err;
@@ -146,7 +146,7 @@ TEST(CodecTest, WritesAndReadsTheWorkedExamples) {
   }
 }
 
-TEST(CodecTest, NumbersTakeTheMostCompactExactForm) {
+TEST(SdkCodec, NumbersTakeTheMostCompactExactForm) {
   struct Case {
     Value value;
     const char* msgpack;
@@ -193,7 +193,7 @@ TEST(CodecTest, NumbersTakeTheMostCompactExactForm) {
   EXPECT_EQ(big->asNumber().text(), "100000000000000000000.5");
 }
 
-TEST(CodecTest, DecodesWhatTerraformMaySend) {
+TEST(SdkCodec, DecodesWhatTerraformMaySend) {
   Type three = Type::Object({{"a", Type::String()}, {"b", Type::Number()}, {"c", Type::Bool()}});
   struct Case {
     const char* what;
@@ -254,7 +254,7 @@ TEST(CodecTest, DecodesWhatTerraformMaySend) {
   }
 }
 
-TEST(CodecTest, DecodeErrorsNameThePath) {
+TEST(SdkCodec, DecodeErrorsNameThePath) {
   DecodeError err;
   // {"id": "p", "member": [{"address": 1, "weight": 1}], ...}: address must be a string.
   std::string bytes =
@@ -266,7 +266,7 @@ TEST(CodecTest, DecodeErrorsNameThePath) {
   EXPECT_EQ(err.describe(), "at member.0.weight: a number is required");
 }
 
-TEST(CodecTest, JsonIsLenientWhereGoCtyIs) {
+TEST(SdkCodec, JsonIsLenientWhereGoCtyIs) {
   DecodeError err;
   auto v = decodeJson(kPlanned, R"({"name":7,"port":"8","member":[{}]})", &err);
   ASSERT_TRUE(v) << err.describe();
@@ -291,7 +291,7 @@ TEST(CodecTest, JsonIsLenientWhereGoCtyIs) {
   EXPECT_FALSE(decodeJson(kPlanned, std::string(200, '[') + std::string(200, ']'), &err));
 }
 
-TEST(CodecTest, DynamicValueUsesMsgpackThenJsonThenNull) {
+TEST(SdkCodec, DynamicValueUsesMsgpackThenJsonThenNull) {
   DecodeError err;
   auto fromMsgpack = decodeDynamic(Type::String(), {hex("a1 61"), R"("b")"}, &err);
   ASSERT_TRUE(fromMsgpack);
@@ -306,7 +306,7 @@ TEST(CodecTest, DynamicValueUsesMsgpackThenJsonThenNull) {
 }
 
 // Random bytes and mutations of a valid value never crash the decoders.
-TEST(CodecTest, GarbageNeverCrashes) {
+TEST(SdkCodec, GarbageNeverCrashes) {
   std::mt19937 rng(42);
   std::string valid = encodeMsgpack(plannedExample(Value::String("p-1")));
   std::string validJson = *encodeJson(plannedExample(Value::String("p-1")));

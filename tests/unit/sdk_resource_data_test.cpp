@@ -69,7 +69,7 @@ Value testValues(const SchemaMap& s) {
              true);
 }
 
-TEST(ResourceDataTest, ReadsThePathTable) {
+TEST(SdkResourceData, ReadsThePathTable) {
   SchemaMap s = testSchema();
   ResourceData d(s, testValues(s));
   struct Case {
@@ -110,7 +110,7 @@ TEST(ResourceDataTest, ReadsThePathTable) {
   EXPECT_EQ(d.GetInt("name"), 0);
 }
 
-TEST(ResourceDataTest, WholeElementsHoldEveryKeyAtEveryDepth) {
+TEST(SdkResourceData, WholeElementsHoldEveryKeyAtEveryDepth) {
   SchemaMap s = testSchema();
   ResourceData d(s, testValues(s));
   const SchemaMap& port = elemOf(s, "port_list");
@@ -145,7 +145,7 @@ TEST(ResourceDataTest, WholeElementsHoldEveryKeyAtEveryDepth) {
   EXPECT_EQ(d.Get("migrate_vip"), list(elemOf(s, "migrate_vip"), {}));
 }
 
-TEST(ResourceDataTest, NullAndUnknownReadAsZeroValues) {
+TEST(SdkResourceData, NullAndUnknownReadAsZeroValues) {
   SchemaMap s = testSchema();
   Value v = obj(s,
                 {{"name", Value::Unknown(Type::String())},
@@ -160,7 +160,7 @@ TEST(ResourceDataTest, NullAndUnknownReadAsZeroValues) {
   EXPECT_EQ(none.Get("ethernet_list.0.ip.0.address_list.0.ipv4_address"), Value::String(""));
 }
 
-TEST(ResourceDataTest, EnvironmentDefaultFillsANullSetting) {
+TEST(SdkResourceData, EnvironmentDefaultFillsANullSetting) {
   SchemaMap settings{{"address", String().Required().EnvDefault("SDK_TEST_HOST")},
                      {"username", String().Required().EnvDefault("SDK_TEST_USER")}};
   Value config = obj(settings, {{"username", Value::String("")}});
@@ -175,7 +175,7 @@ TEST(ResourceDataTest, EnvironmentDefaultFillsANullSetting) {
   ::unsetenv("SDK_TEST_USER");
 }
 
-TEST(ResourceDataTest, IdentityRule) {
+TEST(SdkResourceData, IdentityRule) {
   SchemaMap s = testSchema();
   auto schema = std::make_shared<const SchemaMap>(s);
   Value prior = obj(s, {{"id", Value::String("old")}}, true);
@@ -201,7 +201,7 @@ TEST(ResourceDataTest, IdentityRule) {
   EXPECT_EQ(nullId.Id(), "");
 }
 
-TEST(IdentityTest, FromAttributesOfTheConfiguration) {
+TEST(SdkResourceDataIdentity, FromAttributesOfTheConfiguration) {
   SchemaMap s{{"name", String()}, {"ip_dest_addr", String()}, {"ip_mask", String()}};
   IdentityFunc byName = IdentityFrom("name");
   IdentityFunc route = IdentityJoin({"ip_dest_addr", "ip_mask"}, "+/");

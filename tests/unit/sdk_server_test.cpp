@@ -8,17 +8,17 @@
 
 #include "sdk/Lifecycle.h"
 #include "sdk/Server.h"
-#include "sdk_core_rules.h"
+#include "support/sdk_core_rules.h"
 
 namespace sdk {
 namespace {
 
-using testing::Action;
-using testing::actionOf;
-using testing::checkApply;
-using testing::checkPlan;
-using testing::configFrom;
-using testing::proposedFrom;
+using testsupport::corerules::Action;
+using testsupport::corerules::actionOf;
+using testsupport::corerules::checkApply;
+using testsupport::corerules::checkPlan;
+using testsupport::corerules::configFrom;
+using testsupport::corerules::proposedFrom;
 
 // What the test resource's callbacks do; each test replaces what it needs.
 struct Script {
@@ -115,7 +115,7 @@ std::string summaries(const Diagnostics& diags) {
   return out;
 }
 
-class ServerTest : public ::testing::Test {
+class SdkServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("SDK_TEST_ADDR");
@@ -161,7 +161,7 @@ class ServerTest : public ::testing::Test {
   Type type_ = ResourceType(schema);
 };
 
-TEST_F(ServerTest, SchemaHasTheImplicitIdSortedAttributesAndListBlocks) {
+TEST_F(SdkServer, SchemaHasTheImplicitIdSortedAttributesAndListBlocks) {
   SchemaMap blocks{{"req", List(SchemaMap{{"a", String()}}).Required()},
                    {"opt_min", List(SchemaMap{{"a", String()}}).MinItems(2)},
                    {"req_min", List(SchemaMap{{"a", String()}}).Required().MinItems(3).MaxItems(4)},
@@ -202,7 +202,7 @@ TEST_F(ServerTest, SchemaHasTheImplicitIdSortedAttributesAndListBlocks) {
   for (const auto& a : all.provider.block.attributes) EXPECT_NE(a.name, "id");
 }
 
-TEST_F(ServerTest, RequiredSettingWithEnvDefaultIsOptionalOnlyWhileTheVariableIsSet) {
+TEST_F(SdkServer, RequiredSettingWithEnvDefaultIsOptionalOnlyWhileTheVariableIsSet) {
   auto address = [&] { return server->GetSchema().provider.block.attributes.at(0); };
   EXPECT_TRUE(address().required);
   ::setenv("SDK_TEST_ADDR", "", 1);
@@ -213,7 +213,7 @@ TEST_F(ServerTest, RequiredSettingWithEnvDefaultIsOptionalOnlyWhileTheVariableIs
   EXPECT_EQ(address().description, "Address");
 }
 
-TEST_F(ServerTest, PrepareValidatesWithEnvironmentDefaultsAndReturnsTheConfigAsItCame) {
+TEST_F(SdkServer, PrepareValidatesWithEnvironmentDefaultsAndReturnsTheConfigAsItCame) {
   Type t = ImpliedType(server->Definition().schema);
   auto prepare = [&](Value address) {
     return server->PrepareProviderConfig(
@@ -240,7 +240,7 @@ TEST_F(ServerTest, PrepareValidatesWithEnvironmentDefaultsAndReturnsTheConfigAsI
   EXPECT_TRUE(r.prepared);  // returned even with errors
 }
 
-TEST_F(ServerTest, ConfigureCallsTheCallbackEachTimeAndKeepsTheClientValue) {
+TEST_F(SdkServer, ConfigureCallsTheCallbackEachTimeAndKeepsTheClientValue) {
   Type t = ImpliedType(server->Definition().schema);
   auto settings = [&](Value address) {
     return dv(Value::Object(t, {{"address", address}, {"retries", Value::Null(Type::Number())}}));
@@ -265,7 +265,7 @@ TEST_F(ServerTest, ConfigureCallsTheCallbackEachTimeAndKeepsTheClientValue) {
   EXPECT_EQ(script->calls, std::vector<std::string>{"create id= meta=client-envhost"});
 }
 
-TEST_F(ServerTest, ValidationChecksNumbersItemsAndTheResourceHook) {
+TEST_F(SdkServer, ValidationChecksNumbersItemsAndTheResourceHook) {
   struct Case {
     const char* config;
     const char* want;  // summaries|details, "" when valid
@@ -301,7 +301,7 @@ TEST_F(ServerTest, ValidationChecksNumbersItemsAndTheResourceHook) {
   EXPECT_EQ(*configures, 0);  // validation never needs Configure
 }
 
-TEST_F(ServerTest, MinItemsAndRequiredBlocksAtEveryDepth) {
+TEST_F(SdkServer, MinItemsAndRequiredBlocksAtEveryDepth) {
   SchemaMap inner{{"address", String()}};
   SchemaMap eth{{"ip", List(SchemaMap{{"address_list", List(inner).MinItems(2)}}).Required()}};
   SchemaMap s{{"ethernet_list", List(eth).Required()}};
@@ -321,7 +321,7 @@ TEST_F(ServerTest, MinItemsAndRequiredBlocksAtEveryDepth) {
   EXPECT_EQ(check(R"({"ethernet_list":[{"ip":[{}]}]})"), "");  // optional and empty: fine
 }
 
-TEST_F(ServerTest, CreateReadUpdateReplaceDeleteRoundTrip) {
+TEST_F(SdkServer, CreateReadUpdateReplaceDeleteRoundTrip) {
   configure();
   const std::string type = "test_thing";
   Value none = Value::Null(type_);
@@ -386,7 +386,7 @@ TEST_F(ServerTest, CreateReadUpdateReplaceDeleteRoundTrip) {
   EXPECT_EQ(script->calls, want);
 }
 
-TEST_F(ServerTest, PlannedIdWithoutAnIdentityFunction) {
+TEST_F(SdkServer, PlannedIdWithoutAnIdentityFunction) {
   configure();
   script->create = [](ResourceData& d, const Meta&) {
     d.SetId("plain-" + d.GetString("name"));
@@ -411,7 +411,7 @@ TEST_F(ServerTest, PlannedIdWithoutAnIdentityFunction) {
 }
 
 // The state each outcome leaves, and that core accepts it.
-TEST_F(ServerTest, ApplyStateRules) {
+TEST_F(SdkServer, ApplyStateRules) {
   configure();
   Value none = Value::Null(type_);
   Value config = configFrom(schema, R"({"name":"a","port":1})");
@@ -467,7 +467,7 @@ TEST_F(ServerTest, ApplyStateRules) {
   }
 }
 
-TEST_F(ServerTest, IdentityRuleInEachOperation) {
+TEST_F(SdkServer, IdentityRuleInEachOperation) {
   configure();
   std::vector<std::string> seen;
   script->create = [&](ResourceData& d, const Meta& m) {
@@ -511,7 +511,7 @@ TEST_F(ServerTest, IdentityRuleInEachOperation) {
   EXPECT_EQ(seen, want);
 }
 
-TEST_F(ServerTest, ReadRules) {
+TEST_F(SdkServer, ReadRules) {
   configure();
   Value state = configFrom(schema, R"({"name":"a","id":"a","port_list":[{"port_number":1}]})");
   script->read = [](ResourceData& d, const Meta&) {
@@ -539,7 +539,7 @@ TEST_F(ServerTest, ReadRules) {
   EXPECT_EQ(script->calls.size(), calls);
 }
 
-TEST_F(ServerTest, SettingsNotYetKnownDeferConfigurationUntilApply) {
+TEST_F(SdkServer, SettingsNotYetKnownDeferConfigurationUntilApply) {
   // A plan whose provider block takes its address from another resource: Configure gets an
   // unknown value. The callback would only see "" and fail with a misleading error.
   Type t = ImpliedType(server->Definition().schema);
@@ -572,7 +572,7 @@ TEST_F(ServerTest, SettingsNotYetKnownDeferConfigurationUntilApply) {
   EXPECT_EQ(script->calls, std::vector<std::string>{"read id=b meta=client-dev1"});
 }
 
-TEST_F(ServerTest, UpgradeFromJsonState) {
+TEST_F(SdkServer, UpgradeFromJsonState) {
   UpgradeStateResponse r =
       server->UpgradeResourceState("test_thing", 0,
                                    R"({"id":"vs1","name":"vs1","port":"8","removed":true,
@@ -610,7 +610,7 @@ TEST_F(ServerTest, UpgradeFromJsonState) {
   EXPECT_TRUE(nothing.diags.empty());
 }
 
-TEST_F(ServerTest, UnknownTypesImportAndGarbageGetErrorDiagnostics) {
+TEST_F(SdkServer, UnknownTypesImportAndGarbageGetErrorDiagnostics) {
   configure();
   EXPECT_EQ(summaries(server->ImportResourceState("test_thing", "x"))
                 .find("[resource test_thing doesn't support import|"),
@@ -645,7 +645,7 @@ TEST_F(ServerTest, UnknownTypesImportAndGarbageGetErrorDiagnostics) {
   EXPECT_TRUE(server->UpgradeResourceState("test_thing", 0, "{\"name\":", {}).diags.hasError());
 }
 
-TEST_F(ServerTest, CallbacksThatThrowBecomeDiagnostics) {
+TEST_F(SdkServer, CallbacksThatThrowBecomeDiagnostics) {
   configure();
   script->create = [](ResourceData&, const Meta& meta) -> Diagnostics {
     (void)std::any_cast<int>(meta);  // the wrong client type: throws bad_any_cast
@@ -659,7 +659,7 @@ TEST_F(ServerTest, CallbacksThatThrowBecomeDiagnostics) {
   EXPECT_TRUE(decoded(type_, r.newState).isNull());
 }
 
-TEST_F(ServerTest, OperationsRunConcurrentlyWithConfigure) {
+TEST_F(SdkServer, OperationsRunConcurrentlyWithConfigure) {
   configure();
   script->create = [](ResourceData& d, const Meta& meta) {
     d.SetId(d.GetString("name") + "@" + std::any_cast<const std::string&>(meta));

@@ -1,11 +1,11 @@
-#include "sdk/Value.h"
-
 #include <gtest/gtest.h>
+
+#include "sdk/Value.h"
 
 namespace sdk {
 namespace {
 
-TEST(NumberTest, ParsesIntegersDoublesAndBigNumbers) {
+TEST(SdkValueNumber, ParsesIntegersDoublesAndBigNumbers) {
   struct Case {
     const char* text;
     bool int64;
@@ -32,9 +32,9 @@ TEST(NumberTest, ParsesIntegersDoublesAndBigNumbers) {
   EXPECT_FALSE(Number::parse(""));
 }
 
-TEST(ValueTest, TypesRoundTripThroughJson) {
-  Type t = Type::Object({{"name", Type::String()},
-                         {"ports", Type::List(Type::Object({{"n", Type::Number()}}))}});
+TEST(SdkValue, TypesRoundTripThroughJson) {
+  Type t = Type::Object(
+      {{"name", Type::String()}, {"ports", Type::List(Type::Object({{"n", Type::Number()}}))}});
   EXPECT_EQ(t.json(), R"(["object",{"name":"string","ports":["list",["object",{"n":"number"}]]}])");
   auto back = Type::fromJson(t.json());
   ASSERT_TRUE(back);
@@ -42,7 +42,7 @@ TEST(ValueTest, TypesRoundTripThroughJson) {
   EXPECT_FALSE(Type::fromJson(R"(["tuple"])"));
 }
 
-TEST(ValueTest, ZeroValuesAndEquality) {
+TEST(SdkValue, ZeroValuesAndEquality) {
   Type t = Type::Object({{"name", Type::String()}, {"n", Type::Number()}});
   Value z = Value::Zero(t);
   EXPECT_EQ(z.attr("name").asString(), "");

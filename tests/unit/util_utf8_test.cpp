@@ -1,8 +1,7 @@
-// UTF-8 repair: invalid sequences become U+FFFD, cuts for length end at character boundaries,
-// and a diagnostic reaches the plugin protocol repaired.
+// UTF-8 repair: invalid sequences become U+FFFD, and cuts for length end at character
+// boundaries.
 #include <gtest/gtest.h>
 
-#include "tfplugin/Convert.h"
 #include "util/utf8.h"
 
 namespace {
@@ -50,17 +49,6 @@ TEST(UtilUtf8, CutAtEndsAtACharacterBoundary) {
   for (const Case& c : cases) {
     EXPECT_EQ(util::utf8::cutAt(c.text, c.max), c.cut) << c.text << " " << c.max;
   }
-}
-
-TEST(UtilUtf8, DiagnosticTextsReachTheProtocolRepaired) {
-  sdk::Diagnostic d;
-  d.severity = sdk::Diagnostic::Severity::Error;
-  d.summary = "Unable to create server s\xFF";
-  d.detail = "The device answered 400 Bad Request: bad \xC3";
-  tfplugin5::Diagnostic out;
-  tfplugin::ToProto(d, &out);
-  EXPECT_EQ(out.summary(), "Unable to create server s" + kFFFD);
-  EXPECT_EQ(out.detail(), "The device answered 400 Bad Request: bad " + kFFFD);
 }
 
 }  // namespace

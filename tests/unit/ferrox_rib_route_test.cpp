@@ -20,7 +20,7 @@ struct MappingCase {
   const char* identity;
 };
 
-TEST(RibRouteTest, MapsConfigurationToDocument) {
+TEST(FerroxRibRoute, MapsConfigurationToDocument) {
   const MappingCase cases[] = {
       {"no next hop",
        {{"ip_dest_addr", "10.1.1.0"}, {"ip_mask", "24"}},
@@ -85,7 +85,7 @@ TEST(RibRouteTest, MapsConfigurationToDocument) {
   }
 }
 
-TEST(RibRouteTest, RepliesNeverFillTheIdentity) {
+TEST(FerroxRibRoute, RepliesNeverFillTheIdentity) {
   client::Rib doc;
   EXPECT_FALSE(client::wire::decode(
       R"({"rib":{"ip-dest-addr":"10.1.1.0","ip-mask":"24","-":"x","Instance":"y","bogus":[1]}})",
@@ -95,7 +95,7 @@ TEST(RibRouteTest, RepliesNeverFillTheIdentity) {
   EXPECT_EQ(client::wire::render(doc), "{{[] []  10.1.1.0 [] [] 24 }}");
 }
 
-TEST(RibRouteTest, PathKeepsSeparatorBetweenEncodedParts) {
+TEST(FerroxRibRoute, PathKeepsSeparatorBetweenEncodedParts) {
   const std::pair<const char*, const char*> cases[] = {
       {"10.1.1.0+/24", "10.1.1.0+/24"},
       {"10.1.1.0+/255.255.255.0", "10.1.1.0+/255.255.255.0"},
@@ -109,7 +109,7 @@ TEST(RibRouteTest, PathKeepsSeparatorBetweenEncodedParts) {
   }
 }
 
-TEST(RibRouteTest, PlanNeedsDestinationAndMask) {
+TEST(FerroxRibRoute, PlanNeedsDestinationAndMask) {
   sdk::Resource r = resourceRibRoute();
   auto config = [](sdk::Value dest, sdk::Value mask) {
     sdk::Value v = testsupport::valueOf(resourceRibRoute().schema, nlohmann::json::object());

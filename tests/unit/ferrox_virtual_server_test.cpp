@@ -103,7 +103,7 @@ std::vector<std::string> alwaysWritten(bool& anyPrivate) {
   return out;
 }
 
-TEST(VirtualServerRecords, FieldTablesFollowTheDeviceKeyLists) {
+TEST(FerroxVirtualServerRecords, FieldTablesFollowTheDeviceKeyLists) {
   EXPECT_EQ(describe<client::VirtalServerInstanceMain>(), kVirtalServerInstanceMain);
   EXPECT_EQ(describe<client::VirtualServerMain>(), kVirtualServerMain);
   EXPECT_EQ(describe<client::PortList>(), kPortList);
@@ -129,7 +129,7 @@ TEST(VirtualServerRecords, FieldTablesFollowTheDeviceKeyLists) {
   EXPECT_FALSE(anyPrivate);
 }
 
-TEST(VirtualServerRecords, EmptyRecordAndRenderings) {
+TEST(FerroxVirtualServerRecords, EmptyRecordAndRenderings) {
   client::VirtalServerInstanceMain vs;
   EXPECT_EQ(client::wire::encode(vs), R"({"virtual-server":{}})");
   // Optional blocks are written only when present; "aaa-policy" then even when empty.
@@ -190,7 +190,7 @@ std::set<std::string> without(std::set<std::string> s, const std::vector<std::st
   return s;
 }
 
-TEST(VirtualServerSchema, MirrorsTheDocumentWithItsKnownDifferences) {
+TEST(FerroxVirtualServerSchema, MirrorsTheDocumentWithItsKnownDifferences) {
   sdk::Resource r = ferrox::resourceVirtualServer();
   const sdk::SchemaMap& top = r.schema;
   const sdk::SchemaMap& port = *top.at("port_list").elem;
@@ -257,7 +257,7 @@ const Case kCases[] = {
      R"({"virtual-server":{"port-list":[{"port-number":1}],"name":"vs"}})"},
 };
 
-TEST(VirtualServerMapping, ConfigurationsGiveTheirDocuments) {
+TEST(FerroxVirtualServerMapping, ConfigurationsGiveTheirDocuments) {
   for (const Case& c : kCases) {
     EXPECT_EQ(bodyOf(nlohmann::json::parse(c.config)), c.body) << c.what;
   }
@@ -265,7 +265,7 @@ TEST(VirtualServerMapping, ConfigurationsGiveTheirDocuments) {
 
 // Every attribute at every level set to its own value; the expected document is built from the
 // device's key lists (declaration order) and the configuration, never from the code under test.
-TEST(VirtualServerMapping, EveryAttributeWithAKeyReachesTheDocumentInOrder) {
+TEST(FerroxVirtualServerMapping, EveryAttributeWithAKeyReachesTheDocumentInOrder) {
   int counter = 0;
   nlohmann::json config =
       testsupport::everyAttribute(ferrox::resourceVirtualServer().schema, counter);
@@ -292,7 +292,7 @@ std::vector<std::string> diagnosticsOf(const nlohmann::json& config, const sdk::
   return out;
 }
 
-TEST(VirtualServerValidate, NameIsNeededAndKeylessAttributesAreWarnedAbout) {
+TEST(FerroxVirtualServerValidate, NameIsNeededAndKeylessAttributesAreWarnedAbout) {
   using V = std::vector<std::string>;
   EXPECT_EQ(diagnosticsOf(R"({"name":"web"})"_json, nullptr), V{});
   EXPECT_EQ(diagnosticsOf(R"({})"_json, nullptr), V{"error .name"});

@@ -46,7 +46,7 @@ bool isSocket(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-TEST(PluginHost, HandshakeOverUnixSocketWithMutualTls) {
+TEST(TfPluginHostE2E, HandshakeOverUnixSocketWithMutualTls) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -68,7 +68,7 @@ TEST(PluginHost, HandshakeOverUnixSocketWithMutualTls) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(h.address).parent_path()));
 }
 
-TEST(PluginHost, HandshakeOverLoopbackTcpWhenNoSocketPathFits) {
+TEST(TfPluginHostE2E, HandshakeOverLoopbackTcpWhenNoSocketPathFits) {
   // A socket directory whose path cannot fit a unix socket address leaves only TCP.
   TestHost host([] {
     HostOptions o;
@@ -87,7 +87,7 @@ TEST(PluginHost, HandshakeOverLoopbackTcpWhenNoSocketPathFits) {
   expectSchemaServed(host);
 }
 
-TEST(PluginHost, PlaintextWithoutTheHostsCertificate) {
+TEST(TfPluginHostE2E, PlaintextWithoutTheHostsCertificate) {
   TestHost host([] {
     HostOptions o;
     o.tls = false;
@@ -100,7 +100,7 @@ TEST(PluginHost, PlaintextWithoutTheHostsCertificate) {
   expectSchemaServed(host);
 }
 
-TEST(PluginHost, ClientWithoutTheRightCertificateIsRefused) {
+TEST(TfPluginHostE2E, ClientWithoutTheRightCertificateIsRefused) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -121,7 +121,7 @@ TEST(PluginHost, ClientWithoutTheRightCertificateIsRefused) {
   expectSchemaServed(host);  // the host's own certificate still works
 }
 
-TEST(PluginHost, WithoutTheCookieItSaysSoAndExits) {
+TEST(TfPluginHostE2E, WithoutTheCookieItSaysSoAndExits) {
   TestHost host([] {
     HostOptions o;
     o.cookie = false;
@@ -135,7 +135,7 @@ TEST(PluginHost, WithoutTheCookieItSaysSoAndExits) {
   EXPECT_EQ(host.handshake().line, "");
 }
 
-TEST(PluginHost, AnUnusableHostCertificateEndsTheStart) {
+TEST(TfPluginHostE2E, AnUnusableHostCertificateEndsTheStart) {
   TestHost host([] {
     HostOptions o;
     o.tls = false;
@@ -148,7 +148,7 @@ TEST(PluginHost, AnUnusableHostCertificateEndsTheStart) {
   EXPECT_NE(host.stderrText().find("PLUGIN_CLIENT_CERT"), std::string::npos) << host.stderrText();
 }
 
-TEST(PluginHost, ShutdownEndsTheProcessWhileTheStdioStreamIsOpen) {
+TEST(TfPluginHostE2E, ShutdownEndsTheProcessWhileTheStdioStreamIsOpen) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -171,7 +171,7 @@ TEST(PluginHost, ShutdownEndsTheProcessWhileTheStdioStreamIsOpen) {
       << st.error_code() << " " << st.error_message();
 }
 
-TEST(PluginHost, SigintIsIgnored) {
+TEST(TfPluginHostE2E, SigintIsIgnored) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -191,7 +191,7 @@ HostOptions floodOptions() {
   return o;
 }
 
-TEST(PluginHost, StdoutFloodWithoutAStreamBlocksNothing) {
+TEST(TfPluginHostE2E, StdoutFloodWithoutAStreamBlocksNothing) {
   TestHost host(floodOptions());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -202,7 +202,7 @@ TEST(PluginHost, StdoutFloodWithoutAStreamBlocksNothing) {
   EXPECT_EQ(host.stdoutAfterHandshake(), "") << "fd 1 output reached the host's stdout pipe";
 }
 
-TEST(PluginHost, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
+TEST(TfPluginHostE2E, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
   TestHost host(floodOptions());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -216,7 +216,7 @@ TEST(PluginHost, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
   streamCtx.TryCancel();
 }
 
-TEST(PluginHost, StdoutReachesAnOpenStream) {
+TEST(TfPluginHostE2E, StdoutReachesAnOpenStream) {
   TestHost host(floodOptions());
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -236,7 +236,7 @@ TEST(PluginHost, StdoutReachesAnOpenStream) {
   streamCtx.TryCancel();
 }
 
-TEST(PluginHost, GarbageValuesGetErrorDiagnosticsAndTheProcessStaysUp) {
+TEST(TfPluginHostE2E, GarbageValuesGetErrorDiagnosticsAndTheProcessStaysUp) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -268,7 +268,7 @@ TEST(PluginHost, GarbageValuesGetErrorDiagnosticsAndTheProcessStaysUp) {
   expectSchemaServed(host);
 }
 
-TEST(PluginHost, RequestsLargerThanGrpcsDefaultLimitAreAnswered) {
+TEST(TfPluginHostE2E, RequestsLargerThanGrpcsDefaultLimitAreAnswered) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -283,7 +283,7 @@ TEST(PluginHost, RequestsLargerThanGrpcsDefaultLimitAreAnswered) {
   EXPECT_TRUE(hasError(resp.diagnostics())) << resp.DebugString();
 }
 
-TEST(PluginHost, RpcsOfFeaturesWithoutAnyAnswerAsTheProtocolExpects) {
+TEST(TfPluginHostE2E, RpcsOfFeaturesWithoutAnyAnswerAsTheProtocolExpects) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
@@ -332,7 +332,7 @@ TEST(PluginHost, RpcsOfFeaturesWithoutAnyAnswerAsTheProtocolExpects) {
   }
 }
 
-TEST(PluginHost, HealthReportsPluginServing) {
+TEST(TfPluginHostE2E, HealthReportsPluginServing) {
   TestHost host;
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;

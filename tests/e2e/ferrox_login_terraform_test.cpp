@@ -35,7 +35,7 @@ std::string readAll(const std::string& path) {
 }
 
 // One initialised workspace that trusts the simulator's test CA.
-class LoginTerraformTest : public ::testing::Test {
+class FerroxLoginTerraformE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     TERRAFORM_OR_SKIP();
@@ -51,7 +51,7 @@ class LoginTerraformTest : public ::testing::Test {
   std::unique_ptr<TerraformWorkspace> ws;
 };
 
-TEST_F(LoginTerraformTest, EnvironmentConfiguresAndNoChannelCarriesASecret) {
+TEST_F(FerroxLoginTerraformE2E, EnvironmentConfiguresAndNoChannelCarriesASecret) {
   ws->setEnv("FERROX_HOST", sim.address());
   ws->setEnv("FERROX_USER", options.username);
   ws->setEnv("FERROX_PASSWORD", options.password);
@@ -88,7 +88,7 @@ TEST_F(LoginTerraformTest, EnvironmentConfiguresAndNoChannelCarriesASecret) {
   }
 }
 
-TEST_F(LoginTerraformTest, EmptyAddressInTheBlockFailsEvenWithTheVariableSet) {
+TEST_F(FerroxLoginTerraformE2E, EmptyAddressInTheBlockFailsEvenWithTheVariableSet) {
   ws->setEnv("FERROX_HOST", sim.address());
   ws->writeConfig(providerBlock("", options.password) + kResource);
   int code = 0;
@@ -101,7 +101,7 @@ TEST_F(LoginTerraformTest, EmptyAddressInTheBlockFailsEvenWithTheVariableSet) {
 }
 
 // Each failed login stops the plan with "FERROX login failed", the address and the cause.
-TEST_F(LoginTerraformTest, FailedLoginStopsThePlan) {
+TEST_F(FerroxLoginTerraformE2E, FailedLoginStopsThePlan) {
   Simulator wrongName({.certName = "device.example.invalid"});
   std::ofstream(ws->dir() + "/both-cas.pem")
       << readAll(sim.caFile()) << readAll(wrongName.caFile());

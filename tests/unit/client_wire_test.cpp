@@ -1,11 +1,10 @@
 // The JSON rules of every wire document, as one table of cases: encoding, decoding and the
 // plain rendering, over small records that use every kind of field and mark.
-#include "client/wire.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "client/wire.h"
 #include "ferrox/GetAuth.h"
 
 namespace client {
@@ -219,12 +218,12 @@ const Case kCases[] = {
      "{{s \"q\" d}}"},
 };
 
-TEST(WireTest, Rules) {
+TEST(ClientWire, Rules) {
   for (const Case& c : kCases) EXPECT_EQ(c.got(), c.want) << c.rule;
 }
 
 // A decoding error says what did not fit, never the reply's text beyond one character.
-TEST(WireTest, DecodingErrorsNameTheFieldNotTheText) {
+TEST(ClientWire, DecodingErrorsNameTheFieldNotTheText) {
   WtDoc d;
   auto kind = wire::decode(R"({"group":{"member-list":[{"port":"secret-value"}]}})", d);
   ASSERT_TRUE(kind);
@@ -240,7 +239,7 @@ TEST(WireTest, DecodingErrorsNameTheFieldNotTheText) {
 }
 
 // The name-matching mapper's access: a field by its JSON key, with the same value rules.
-TEST(WireTest, AssignByKey) {
+TEST(ClientWire, AssignByKey) {
   WtEntry e;
   std::optional<Error> err;
   EXPECT_TRUE(wire::assignByKey(e, "port", nlohmann::json(8080), err));

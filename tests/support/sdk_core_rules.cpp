@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace sdk::testing {
+namespace testsupport::corerules {
+
+using namespace sdk;
+
 namespace {
 
 std::string at(const std::string& path) { return path.empty() ? "(root)" : path; }
@@ -239,4 +242,4 @@ Value configFrom(const SchemaMap& schema, const std::string& json) {
   return blocksAsEmptyLists(schema, *v);
 }
 
-}  // namespace sdk::testing
+}  // namespace testsupport::corerules

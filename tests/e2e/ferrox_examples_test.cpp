@@ -19,7 +19,7 @@ std::string readAll(const fs::path& p) {
   return ss.str();
 }
 
-TEST(ExamplesTest, EachResourceExampleValidates) {
+TEST(FerroxExamplesE2E, EachResourceExampleValidates) {
   TERRAFORM_OR_SKIP();
   fs::path dir = fs::path(testsupport::sourceDir()) / "examples" / "resources";
   int examples = 0;

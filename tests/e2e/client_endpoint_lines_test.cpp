@@ -58,7 +58,7 @@ struct Case {
   std::string fileLog, stdErr, stdOut;     // patterns
 };
 
-TEST(EndpointLinesTest, EachChannelCarriesItsLinesInOrder) {
+TEST(ClientEndpointLinesE2E, EachChannelCarriesItsLinesInOrder) {
   Simulator sim;
   const std::string host = sim.address();
   const std::string token = "Q42 " + testsupport::SimulatorOptions{}.signature;

@@ -1,7 +1,5 @@
 // The diagnostic channels: the file log's line format, creation mode and truncation, the
 // standard-error format, message composition, and silence when the file cannot be created.
-#include "util/customlogger.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -17,6 +15,7 @@
 #include <thread>
 
 #include "client/Error.h"
+#include "util/customlogger.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ int inChild(const std::string& dir, const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(CustomLoggerTest, FileLineHasPrefixAndSourceLocation) {
+TEST(UtilCustomLogger, FileLineHasPrefixAndSourceLocation) {
   TempDir dir;
   util::logger* log = util::createLogger(dir.file("mylogger.log"));
   EXPECT_EQ(log->filename, dir.file("mylogger.log"));
@@ -69,7 +68,7 @@ TEST(CustomLoggerTest, FileLineHasPrefixAndSourceLocation) {
   log->Printf("[INFO] status -%s", std::string("200 OK"));
   log->Println("ends with a break\n");  // print line adds one break, the logger none
   log->Printf("formatted with a break %d\n", 7);
-  const std::string f = "My app Name customlogger_test.cpp:";
+  const std::string f = "My app Name util_custom_logger_test.cpp:";
   EXPECT_EQ(readAll(dir.file("mylogger.log")),
             f + std::to_string(line) + ": [INFO] inside do http\n" + f + std::to_string(line + 1) +
                 ": [INFO] status -200 OK\n" + f + std::to_string(line + 2) +
@@ -77,7 +76,7 @@ TEST(CustomLoggerTest, FileLineHasPrefixAndSourceLocation) {
                 ": formatted with a break 7\n");
 }
 
-TEST(CustomLoggerTest, FileIsCreatedOwnerOnly) {
+TEST(UtilCustomLogger, FileIsCreatedOwnerOnly) {
   TempDir dir;
   mode_t old = umask(0);
   util::createLogger(dir.file("mylogger.log"));
@@ -87,7 +86,7 @@ TEST(CustomLoggerTest, FileIsCreatedOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(CustomLoggerTest, SecondProcessEmptiesTheFile) {
+TEST(UtilCustomLogger, SecondProcessEmptiesTheFile) {
   TempDir dir;
   auto write = [] {
     util::createLogger("mylogger.log")->Println("[INFO] first process");
@@ -99,7 +98,7 @@ TEST(CustomLoggerTest, SecondProcessEmptiesTheFile) {
   EXPECT_EQ(readAll(dir.file("mylogger.log")), "");
 }
 
-TEST(CustomLoggerTest, UnwritableDirectoryIsSilent) {
+TEST(UtilCustomLogger, UnwritableDirectoryIsSilent) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
@@ -120,7 +119,7 @@ TEST(CustomLoggerTest, UnwritableDirectoryIsSilent) {
   EXPECT_FALSE(fs::exists(dir.file("mylogger.log")));
 }
 
-TEST(CustomLoggerTest, StandardErrorLineHasLocalDateAndTime) {
+TEST(UtilCustomLogger, StandardErrorLineHasLocalDateAndTime) {
   TempDir dir;
   int fd = open(dir.file("stderr.txt").c_str(), O_RDWR | O_CREAT, 0600);
   util::LineLogger log(fd, "", util::LineLogger::Stamp::LocalDateTime);
@@ -137,7 +136,7 @@ TEST(CustomLoggerTest, StandardErrorLineHasLocalDateAndTime) {
       << readAll(dir.file("stderr.txt"));
 }
 
-TEST(CustomLoggerTest, MessagesAreComposedFromOperands) {
+TEST(UtilCustomLogger, MessagesAreComposedFromOperands) {
   client::Error err{"dial tcp: connection refused"};
   EXPECT_EQ(util::printlnText("HTTP Response -", std::string("{\"a\":1}")),
             "HTTP Response - {\"a\":1}\n");
@@ -150,7 +149,7 @@ TEST(CustomLoggerTest, MessagesAreComposedFromOperands) {
             "port=80 (dial tcp: connection refused) 100%");
 }
 
-TEST(CustomLoggerTest, OneInstanceForConcurrentFirstCallers) {
+TEST(UtilCustomLogger, OneInstanceForConcurrentFirstCallers) {
   std::set<util::logger*> seen;
   std::mutex mu;
   std::vector<std::thread> threads;
@@ -167,7 +166,7 @@ TEST(CustomLoggerTest, OneInstanceForConcurrentFirstCallers) {
 }
 
 // Lines of concurrent writers never mix.
-TEST(CustomLoggerTest, ConcurrentLinesStayWhole) {
+TEST(UtilCustomLogger, ConcurrentLinesStayWhole) {
   TempDir dir;
   util::logger* log = util::createLogger(dir.file("mylogger.log"));
   std::vector<std::thread> threads;
@@ -180,7 +179,8 @@ TEST(CustomLoggerTest, ConcurrentLinesStayWhole) {
   for (auto& th : threads) th.join();
   std::stringstream in(readAll(dir.file("mylogger.log")));
   int lines = 0;
-  std::regex whole(R"(My app Name customlogger_test\.cpp:\d+: \[INFO\] writer [0-7] x{3000})");
+  std::regex whole(
+      R"(My app Name util_custom_logger_test\.cpp:\d+: \[INFO\] writer [0-7] x{3000})");
   for (std::string line; std::getline(in, line); ++lines) {
     ASSERT_TRUE(std::regex_match(line, whole)) << line.substr(0, 80);
   }
@@ -190,7 +190,7 @@ TEST(CustomLoggerTest, ConcurrentLinesStayWhole) {
 // Two processes in one working directory at the same time (Terraform runs one plugin process
 // per provider configuration): the later one empties the file, and from then on the lines of
 // both stay whole; none is written over or left behind a gap.
-TEST(CustomLoggerTest, TwoProcessesLoggingAtOnceKeepEveryLineWhole) {
+TEST(UtilCustomLogger, TwoProcessesLoggingAtOnceKeepEveryLineWhole) {
   TempDir dir;
   int toSecond[2], toFirst[2];
   ASSERT_EQ(pipe(toSecond), 0);
@@ -218,7 +218,7 @@ TEST(CustomLoggerTest, TwoProcessesLoggingAtOnceKeepEveryLineWhole) {
   ASSERT_EQ(code1, 0);
   ASSERT_EQ(code2, 0);
   std::regex whole(
-      R"(My app Name customlogger_test\.cpp:\d+: \[INFO\] process (1 a{500}|2 b{500}))");
+      R"(My app Name util_custom_logger_test\.cpp:\d+: \[INFO\] process (1 a{500}|2 b{500}))");
   std::stringstream in(readAll(dir.file("mylogger.log")));
   int lines[3] = {0, 0, 0};
   for (std::string line; std::getline(in, line);) {

@@ -151,7 +151,7 @@ void runSteps(Env& env, const std::vector<Step>& steps) {
   }
 }
 
-TEST(EthernetE2E, Lifecycle) {
+TEST(FerroxEthernetE2E, Lifecycle) {
   TERRAFORM_OR_SKIP();
   Env env;
   const std::string two = resource(fullBlock(1500) + kExampleBlock);
@@ -251,7 +251,7 @@ TEST(EthernetE2E, Lifecycle) {
       });
 }
 
-TEST(EthernetE2E, FailedPutsAreReportedAfterEveryInterfaceWasTried) {
+TEST(FerroxEthernetE2E, FailedPutsAreReportedAfterEveryInterfaceWasTried) {
   TERRAFORM_OR_SKIP();
   Env env;
   const std::string two = resource(fullBlock(1500) + kExampleBlock);

@@ -87,7 +87,7 @@ struct Case {
   std::string body;
 };
 
-TEST(ServiceGroupTest, ConfigurationsBecomeTheseBodies) {
+TEST(FerroxServiceGroup, ConfigurationsBecomeTheseBodies) {
   const Case cases[] = {
       {"a name alone", {{"name", "sg1"}}, R"({"service-group":{"name":"sg1"}})"},
       {"keys in declaration order, not in the order of the configuration",
@@ -127,7 +127,7 @@ TEST(ServiceGroupTest, ConfigurationsBecomeTheseBodies) {
 }
 
 // Every key of the document has its attribute, at every level, and there are no others.
-TEST(ServiceGroupTest, SchemaMirrorsTheDocument) {
+TEST(FerroxServiceGroup, SchemaMirrorsTheDocument) {
   std::set<std::string> attributes, keys;
   namesOf(resourceServiceGroup().schema, "", attributes);
   namesOf(configOf(json::parse(kEveryKey)["service-group"]), "", keys);
@@ -137,7 +137,7 @@ TEST(ServiceGroupTest, SchemaMirrorsTheDocument) {
   }
 }
 
-TEST(ServiceGroupTest, NameIsRequiredAtPlanTimeUnlessUnknown) {
+TEST(FerroxServiceGroup, NameIsRequiredAtPlanTimeUnlessUnknown) {
   const sdk::Resource resource = resourceServiceGroup();
   auto validate = [&](const sdk::Value& config) { return resource.validate(config); };
 

@@ -27,7 +27,7 @@ struct Case {
   bool recorded;  // the identity is set afterwards
 };
 
-TEST(OperationOutcomesTest, DeviceAnswersDecideTheResult) {
+TEST(FerroxOperationOutcomesE2E, DeviceAnswersDecideTheResult) {
   testsupport::Simulator sim;
   const std::string ca = sim.caFile();
   const std::any meta = ferrox::Ferrox{.Host = sim.address(),

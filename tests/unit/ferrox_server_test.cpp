@@ -1,13 +1,12 @@
 // The real-server document: the mapping from a resource's data to the request body, and the
 // plan-time checks of the resource type.
-#include "client/Server.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "client/Server.h"
 #include "ferrox/resource_ferrox_server.h"
 #include "sdk/ResourceData.h"
 #include "sdk/Schema.h"
@@ -89,13 +88,13 @@ const Case kCases[] = {
      R"("no-logging":9}})"},
 };
 
-TEST(RealServerTest, MapsConfigurationsToDocuments) {
+TEST(FerroxServer, MapsConfigurationsToDocuments) {
   for (const Case& c : kCases) {
     EXPECT_EQ(bodyOf(nlohmann::json::parse(c.config)), c.body) << c.what;
   }
 }
 
-TEST(RealServerTest, SchemaHoldsEveryDocumentKey) {
+TEST(FerroxServer, SchemaHoldsEveryDocumentKey) {
   const sdk::SchemaMap schema = ferrox::resourceServer().schema;
   size_t count = 0;
   auto walk = [&](auto&& self, const sdk::SchemaMap& m) -> void {
@@ -110,7 +109,7 @@ TEST(RealServerTest, SchemaHoldsEveryDocumentKey) {
   EXPECT_EQ(count, 57u);
 }
 
-TEST(RealServerTest, RejectsAConfigurationWithoutName) {
+TEST(FerroxServer, RejectsAConfigurationWithoutName) {
   const sdk::Resource r = ferrox::resourceServer();
   const sdk::SchemaMap& schema = r.schema;
   EXPECT_TRUE(r.validate(testsupport::valueOf(schema, nlohmann::json::object())).hasError());
@@ -127,7 +126,7 @@ TEST(RealServerTest, RejectsAConfigurationWithoutName) {
   EXPECT_EQ(r.identity(testsupport::valueOf(schema, {{"name", "s1"}})), "s1");
 }
 
-TEST(RealServerTest, DecodesDeviceReplies) {
+TEST(FerroxServer, DecodesDeviceReplies) {
   client::Server doc;
   EXPECT_FALSE(client::wire::decode(R"({"response":{"status":"fail"}})", doc));
   EXPECT_EQ(client::wire::encode(doc), R"({"server":{}})");

@@ -1,6 +1,6 @@
 // The texts of diagnostics reach Terraform as valid UTF-8 whatever the device sent: an excerpt
 // of a reply cut for length ends at a character boundary. Real Terraform, the real plugin and
-// the simulator over HTTPS. (Invalid bytes in a diagnostic: tests/unit/plugin_convert_test.cpp.)
+// the simulator over HTTPS. (Invalid bytes in a diagnostic: tests/unit/tfplugin_convert_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +15,7 @@ using testsupport::RunResult;
 using testsupport::Simulator;
 using testsupport::TerraformWorkspace;
 
-TEST(DiagnosticTextTerraform, DeviceTextReachesTerraformAsValidUtf8) {
+TEST(TfPluginDiagnosticTextE2E, DeviceTextReachesTerraformAsValidUtf8) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;

@@ -14,7 +14,7 @@
 namespace tfplugin {
 namespace {
 
-TEST(StdoutPump, ReleaseWakesAWaitingConsumerAtOnce) {
+TEST(TfPluginStdoutPump, ReleaseWakesAWaitingConsumerAtOnce) {
   auto pump = std::make_shared<StdoutPump>();  // never started: fd 1 stays as it is
   auto sub = std::make_shared<StdoutPump::Subscription>(*pump);
   std::promise<std::optional<std::string>> got;

@@ -86,7 +86,7 @@ std::set<std::string> stateAddresses(TerraformWorkspace& ws) {
   return out;
 }
 
-class TerraformUsageTest : public ::testing::Test {
+class FerroxTerraformUsageE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     TERRAFORM_OR_SKIP();
@@ -115,7 +115,7 @@ class TerraformUsageTest : public ::testing::Test {
   std::string trace;
 };
 
-TEST_F(TerraformUsageTest, ManyInstancesDynamicBlocksAndValuesKnownOnlyAfterApply) {
+TEST_F(FerroxTerraformUsageE2E, ManyInstancesDynamicBlocksAndValuesKnownOnlyAfterApply) {
   ws->writeConfig(providerBlock() + R"(
 resource "terraform_data" "seed" {
   input = "x"
@@ -204,7 +204,7 @@ resource "ferrox_virtual_server" "v" {
       << objects.dump();
 }
 
-TEST_F(TerraformUsageTest, ProviderSettingsFromAnotherResourceAndTheEnvironment) {
+TEST_F(FerroxTerraformUsageE2E, ProviderSettingsFromAnotherResourceAndTheEnvironment) {
   // The address is known only after terraform_data is applied; the user name and password come
   // from the environment.
   ws->setEnv("FERROX_USER", "admin");
@@ -235,7 +235,7 @@ resource "ferrox_service_group" "sg" {
       << replaced.out;
 }
 
-TEST_F(TerraformUsageTest, InterruptDuringApplyStopsCleanlyAndKeepsStateAndDeviceInStep) {
+TEST_F(FerroxTerraformUsageE2E, InterruptDuringApplyStopsCleanlyAndKeepsStateAndDeviceInStep) {
   ws->writeConfig(providerBlock() + R"(
 resource "ferrox_service_group" "g" {
   count = 4

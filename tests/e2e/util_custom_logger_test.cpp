@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(LogFileTest, ProcessThatNeverLogsCreatesNoFile) {
+TEST(UtilCustomLoggerE2E, ProcessThatNeverLogsCreatesNoFile) {
   char tmpl[] = "/tmp/ferrox-nolog-XXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
   const std::string dir = tmpl;

@@ -31,7 +31,7 @@ std::string run(const std::string& command) {
   return out;
 }
 
-class ReleaseTest : public ::testing::Test {
+class TfPluginReleaseE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     release_ = testsupport::buildDir() + "/release";
@@ -51,7 +51,7 @@ class ReleaseTest : public ::testing::Test {
   std::string release_, zip_, dir_, binary_;
 };
 
-TEST_F(ReleaseTest, ZipAndChecksumsHaveTheRegistryLayout) {
+TEST_F(TfPluginReleaseE2E, ZipAndChecksumsHaveTheRegistryLayout) {
   std::string listing = run("unzip -Z1 '" + zip_ + "'");
   EXPECT_EQ(listing, "terraform-provider-ferrox_v" + kVersion + "\n");
   EXPECT_TRUE(fs::exists(release_ + "/terraform-provider-ferrox_" + kVersion + "_manifest.json"));
@@ -62,7 +62,7 @@ TEST_F(ReleaseTest, ZipAndChecksumsHaveTheRegistryLayout) {
   EXPECT_NE(check.find("_manifest.json: OK"), std::string::npos) << check;
 }
 
-TEST_F(ReleaseTest, BinaryNeedsOnlyTheCLibrary) {
+TEST_F(TfPluginReleaseE2E, BinaryNeedsOnlyTheCLibrary) {
   const std::set<std::string> allowed = {"linux-vdso.so.1",     "libc.so.6",  "libm.so.6",
                                          "libpthread.so.0",     "libdl.so.2", "librt.so.1",
                                          "ld-linux-x86-64.so.2"};
@@ -81,7 +81,7 @@ TEST_F(ReleaseTest, BinaryNeedsOnlyTheCLibrary) {
   EXPECT_GT(libraries, 0);
 }
 
-TEST_F(ReleaseTest, ZippedBinaryCompletesTheHandshake) {
+TEST_F(TfPluginReleaseE2E, ZippedBinaryCompletesTheHandshake) {
   testsupport::HostOptions options;
   options.binary = binary_;
   testsupport::TestHost host(options);

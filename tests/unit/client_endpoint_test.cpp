@@ -1,13 +1,13 @@
 // The shared request pattern: names as path segments, the device's message in an error
 // document, and the outcome of a reply by its status.
-#include "client/Endpoint.h"
-
 #include <gtest/gtest.h>
+
+#include "client/Endpoint.h"
 
 namespace client {
 namespace {
 
-TEST(EndpointTest, PathSegmentEncodesEverythingButUnreservedCharacters) {
+TEST(ClientEndpoint, PathSegmentEncodesEverythingButUnreservedCharacters) {
   const std::pair<const char*, const char*> cases[] = {
       {"web-1.a_b~", "web-1.a_b~"},
       {"a/b", "a%2Fb"},
@@ -23,7 +23,7 @@ TEST(EndpointTest, PathSegmentEncodesEverythingButUnreservedCharacters) {
   for (const auto& [plain, encoded] : cases) EXPECT_EQ(pathSegment(plain), encoded) << plain;
 }
 
-TEST(EndpointTest, CollectionUrls) {
+TEST(ClientEndpoint, CollectionUrls) {
   constexpr Collection servers("/devcfg/v3/slb/server");
   EXPECT_EQ(servers.url("10.0.0.1:8443"), "https://10.0.0.1:8443/devcfg/v3/slb/server");
   EXPECT_EQ(servers.memberUrl("[::1]:8443", "web/1"),
@@ -33,7 +33,7 @@ TEST(EndpointTest, CollectionUrls) {
             "https://h/devcfg/v3/slb/server/10.1.1.0+/24");
 }
 
-TEST(EndpointTest, DeviceMessageFromErrorDocumentsOrTheBody) {
+TEST(ClientEndpoint, DeviceMessageFromErrorDocumentsOrTheBody) {
   EXPECT_EQ(
       deviceMessage(
           R"({"response":{"status":"fail","err":{"code":400,"msg":"Object already exists"}}})"),
@@ -46,7 +46,7 @@ TEST(EndpointTest, DeviceMessageFromErrorDocumentsOrTheBody) {
   EXPECT_EQ(deviceMessage(""), "");
 }
 
-TEST(EndpointTest, OutcomeByStatus) {
+TEST(ClientEndpoint, OutcomeByStatus) {
   const Error bad{"unexpected end of JSON input"};
   struct Case {
     long code;

@@ -94,7 +94,7 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-class ServiceGroupE2E : public testing::Test {
+class FerroxServiceGroupE2E : public testing::Test {
  protected:
   void SetUp() override {
     TERRAFORM_OR_SKIP();
@@ -125,7 +125,7 @@ class ServiceGroupE2E : public testing::Test {
 };
 
 // Create, no-change plan, update, rename, drift, delete: requests, bodies and state.
-TEST_F(ServiceGroupE2E, LifeOfAServiceGroup) {
+TEST_F(FerroxServiceGroupE2E, LifeOfAServiceGroup) {
   // Create: one POST with the exact body, then the read-back.
   applyOk();
   EXPECT_EQ(bodies(*sim_, "POST"), std::vector<std::string>{body("sg1", 5)});
@@ -191,7 +191,7 @@ TEST_F(ServiceGroupE2E, LifeOfAServiceGroup) {
 }
 
 // The device's failures reach the user as errors, and the state stays what it was.
-TEST_F(ServiceGroupE2E, DeviceFailuresKeepTheState) {
+TEST_F(FerroxServiceGroupE2E, DeviceFailuresKeepTheState) {
   // A create the device rejects records nothing.
   sim_->fault("POST", kCollection, "status", 400);
   RunResult rejected = ws_->apply();
@@ -263,7 +263,7 @@ TEST_F(ServiceGroupE2E, DeviceFailuresKeepTheState) {
 }
 
 // Without a name nothing is planned and nothing is sent.
-TEST_F(ServiceGroupE2E, NameIsRequired) {
+TEST_F(FerroxServiceGroupE2E, NameIsRequired) {
   ws_->writeConfig(R"(
 resource "ferrox_service_group" "g" {
   conn_rate = 5

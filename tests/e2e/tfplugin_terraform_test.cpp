@@ -15,7 +15,7 @@ using testsupport::TerraformWorkspace;
 
 constexpr const char* kProviderKey = "registry.terraform.io/ferrox/ferrox";
 
-TEST(PluginTerraform, InitInstallsFromTheMirror) {
+TEST(TfPluginTerraformE2E, InitInstallsFromTheMirror) {
   TERRAFORM_OR_SKIP();
   TerraformWorkspace ws;
   ws.writeConfig("");
@@ -24,7 +24,7 @@ TEST(PluginTerraform, InitInstallsFromTheMirror) {
   EXPECT_NE(r.out.find("Installing ferrox/ferrox v0.1.0"), std::string::npos) << r.out;
 }
 
-TEST(PluginTerraform, SchemaHasTheSettingsAndTheFiveResourceTypes) {
+TEST(TfPluginTerraformE2E, SchemaHasTheSettingsAndTheFiveResourceTypes) {
   TERRAFORM_OR_SKIP();
   TerraformWorkspace ws;
   ws.writeConfig("");
@@ -52,7 +52,7 @@ TEST(PluginTerraform, SchemaHasTheSettingsAndTheFiveResourceTypes) {
   EXPECT_FALSE(schema.contains("data_source_schemas") && !schema["data_source_schemas"].empty());
 }
 
-TEST(PluginTerraform, SettingWithItsVariableSetIsOptional) {
+TEST(TfPluginTerraformE2E, SettingWithItsVariableSetIsOptional) {
   TERRAFORM_OR_SKIP();
   TerraformWorkspace ws;
   ws.setEnv("FERROX_HOST", "10.0.0.1");
@@ -69,7 +69,7 @@ TEST(PluginTerraform, SettingWithItsVariableSetIsOptional) {
 }
 
 // validate runs PrepareProviderConfig and ValidateResourceTypeConfig in the plugin.
-TEST(PluginTerraform, ValidateAcceptsAConfiguration) {
+TEST(TfPluginTerraformE2E, ValidateAcceptsAConfiguration) {
   TERRAFORM_OR_SKIP();
   TerraformWorkspace ws;
   ws.writeConfig(

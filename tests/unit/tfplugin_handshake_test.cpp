@@ -1,21 +1,20 @@
 // The handshake pieces: cookie, version choice, raw base64 and the line itself.
 #include <gtest/gtest.h>
 
-#include "tfplugin/AutoTls.h"
 #include "tfplugin/Handshake.h"
 
 namespace {
 
 using namespace tfplugin;
 
-TEST(PluginHandshake, CookieMustMatchExactly) {
+TEST(TfPluginHandshake, CookieMustMatchExactly) {
   EXPECT_TRUE(HasMagicCookie(kMagicCookieValue));
   EXPECT_FALSE(HasMagicCookie(nullptr));
   EXPECT_FALSE(HasMagicCookie(""));
   EXPECT_FALSE(HasMagicCookie((std::string(kMagicCookieValue) + " ").c_str()));
 }
 
-TEST(PluginHandshake, VersionIsFiveWhateverTheOffer) {
+TEST(TfPluginHandshake, VersionIsFiveWhateverTheOffer) {
   struct Case {
     const char* offered;
     std::vector<std::string> invalid;
@@ -30,7 +29,7 @@ TEST(PluginHandshake, VersionIsFiveWhateverTheOffer) {
   EXPECT_EQ(NegotiateProtocolVersion(nullptr, nullptr), 5);
 }
 
-TEST(PluginHandshake, RawBase64HasNoPadding) {
+TEST(TfPluginHandshake, RawBase64HasNoPadding) {
   struct Case {
     std::string in, out;
   } cases[] = {{"", ""},           {"f", "Zg"},          {"fo", "Zm8"},      {"foo", "Zm9v"},
@@ -38,25 +37,11 @@ TEST(PluginHandshake, RawBase64HasNoPadding) {
   for (const auto& c : cases) EXPECT_EQ(RawBase64(c.in), c.out) << c.in;
 }
 
-TEST(PluginHandshake, LineHasSixFields) {
+TEST(TfPluginHandshake, LineHasSixFields) {
   EXPECT_EQ(HandshakeLine(5, "unix", "/tmp/p/plugin.sock", ""),
             "1|5|unix|/tmp/p/plugin.sock|grpc|\n");
   EXPECT_EQ(HandshakeLine(5, "tcp", "127.0.0.1:10001", "foo"),
             "1|5|tcp|127.0.0.1:10001|grpc|Zm9v\n");
-}
-
-TEST(PluginAutoTls, FreshCertificateEachTime) {
-  std::string error;
-  auto a = MakeSelfSignedCertificate(&error);
-  ASSERT_TRUE(a) << error;
-  auto b = MakeSelfSignedCertificate(&error);
-  ASSERT_TRUE(b) << error;
-  EXPECT_NE(a->certDer, b->certDer);
-  EXPECT_NE(a->keyPem, b->keyPem);
-  EXPECT_EQ(DerToPem(a->certDer), a->certPem);
-  EXPECT_TRUE(ParseCertificatePem(a->certPem, &error)) << error;
-  EXPECT_FALSE(ParseCertificatePem("not a certificate", &error));
-  EXPECT_EQ(DerToPem("garbage"), "");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& lines
   }
 }
 
-TEST(VirtualServerTerraform, LifeOfOneVirtualServer) {
+TEST(FerroxVirtualServerE2E, LifeOfOneVirtualServer) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;
@@ -172,7 +172,7 @@ TEST(VirtualServerTerraform, LifeOfOneVirtualServer) {
   EXPECT_EQ(take(sim).requests, std::vector<std::string>{"DELETE " + vs2});
 }
 
-TEST(VirtualServerTerraform, EveryAttributeReachesTheDevice) {
+TEST(FerroxVirtualServerE2E, EveryAttributeReachesTheDevice) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;

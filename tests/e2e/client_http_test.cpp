@@ -1,6 +1,4 @@
 // DoHttp and the endpoint skeletons against the device simulator over real HTTPS.
-#include "client/Http.h"
-
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -10,6 +8,7 @@
 #include <filesystem>
 
 #include "client/Endpoint.h"
+#include "client/Http.h"
 #include "support/simulator.h"
 
 namespace client {
@@ -40,7 +39,7 @@ using testsupport::SimulatorOptions;
 using ServerDoc = HttpTestDoc;
 
 // Trusts the simulator's test CA for the exchanges of one test.
-class HttpTest : public ::testing::Test {
+class ClientHttpE2E : public ::testing::Test {
  protected:
   void SetUp() override { setenv("SSL_CERT_FILE", sim.caFile().c_str(), 1); }
   void TearDown() override { unsetenv("SSL_CERT_FILE"); }
@@ -51,7 +50,7 @@ class HttpTest : public ::testing::Test {
   Simulator sim;
 };
 
-TEST_F(HttpTest, HostWithPortReachesThatPortWithCanonicalHeaders) {
+TEST_F(ClientHttpE2E, HostWithPortReachesThatPortWithCanonicalHeaders) {
   HttpResult r = DoHttp("POST", url("/devcfg/v3/slb/server"),
                         std::string(R"({"server":{"name":"s1","host":"10.0.0.1"}})"),
                         {{"accept", "application/json"},
@@ -75,7 +74,7 @@ TEST_F(HttpTest, HostWithPortReachesThatPortWithCanonicalHeaders) {
   EXPECT_EQ(sim.object("slb/server", "s1")["server"]["host"], "10.0.0.1");
 }
 
-TEST_F(HttpTest, CompressedRepliesAreDecompressed) {
+TEST_F(ClientHttpE2E, CompressedRepliesAreDecompressed) {
   std::string big(200000, 'x');
   sim.putObject("slb/server", "s1", {{"server", {{"name", "s1"}, {"host", big}}}});
   // Compression the client offered, and compression it did not ask for.
@@ -93,7 +92,7 @@ TEST_F(HttpTest, CompressedRepliesAreDecompressed) {
 
 // Names travel as one percent-encoded path segment; the device decodes them (routes: each
 // part around the literal "+/").
-TEST_F(HttpTest, EncodedNamesAddressTheirObjects) {
+TEST_F(ClientHttpE2E, EncodedNamesAddressTheirObjects) {
   const std::string name = "a/b?c#d%e f";
   HttpResult made = DoHttp("POST", url("/devcfg/v3/slb/server"),
                            nlohmann::json{{"server", {{"name", name}}}}.dump(), auth());
@@ -116,14 +115,14 @@ TEST_F(HttpTest, EncodedNamesAddressTheirObjects) {
   EXPECT_TRUE(sim.object("ip/route/rib", "10.1.1.0+/24").is_null());
 }
 
-TEST_F(HttpTest, ErrorStatusIsAReplyNotAFailure) {
+TEST_F(ClientHttpE2E, ErrorStatusIsAReplyNotAFailure) {
   HttpResult r = DoHttp("GET", url("/devcfg/v3/slb/server/nope"), std::nullopt, auth());
   ASSERT_FALSE(r.err);
   EXPECT_EQ(r.reply->status, "404 Not Found");
   EXPECT_EQ(deviceMessage(r.reply->body), "Object specified does not exist");
 }
 
-TEST_F(HttpTest, UnbuildableRequestsSendNothing) {
+TEST_F(ClientHttpE2E, UnbuildableRequestsSendNothing) {
   for (const char* bad : {"https://127.0.0.1:1 2/devcfg/v3/auth", "ht!tp://x/", "https:///x",
                           "http://127.0.0.1/devcfg/v3/auth", "https://127.0.0.1:65536/x",
                           "https://127.0.0.1:99999999999999999999/x"}) {
@@ -137,7 +136,7 @@ TEST_F(HttpTest, UnbuildableRequestsSendNothing) {
   EXPECT_TRUE(sim.requests().empty());
 }
 
-TEST_F(HttpTest, ProxySettingsAreIgnored) {
+TEST_F(ClientHttpE2E, ProxySettingsAreIgnored) {
   setenv("https_proxy", "http://127.0.0.1:1", 1);
   setenv("HTTPS_PROXY", "http://127.0.0.1:1", 1);
   setenv("all_proxy", "http://127.0.0.1:1", 1);
@@ -149,7 +148,7 @@ TEST_F(HttpTest, ProxySettingsAreIgnored) {
   EXPECT_EQ(r.reply->code, 404);
 }
 
-TEST(HttpTrustTest, UntrustedOrWrongNameCertificatesFailTheExchange) {
+TEST(ClientHttpTrustE2E, UntrustedOrWrongNameCertificatesFailTheExchange) {
   Simulator other({.certName = "device.example.invalid"});
   Simulator plain;
   // The right CA but a certificate for another name.
@@ -170,7 +169,7 @@ TEST(HttpTrustTest, UntrustedOrWrongNameCertificatesFailTheExchange) {
 
 // A scoped IPv6 address ("%25" and the zone in the URL) is checked like any address: the
 // certificate must name it.
-TEST(HttpTrustTest, ZonedAddressIsVerified) {
+TEST(ClientHttpTrustE2E, ZonedAddressIsVerified) {
   Simulator right({.listenHost = "::1"});
   Simulator other({.certName = "device.example.invalid", .listenHost = "::1"});
   auto get = [](const Simulator& sim) {
@@ -192,7 +191,7 @@ TEST(HttpTrustTest, ZonedAddressIsVerified) {
   EXPECT_TRUE(DoHttp("GET", "https://[::1%lo]:1/x", std::nullopt, {}).err);
 }
 
-TEST(HttpTrustTest, CertificateDirectoryIsHonoured) {
+TEST(ClientHttpTrustE2E, CertificateDirectoryIsHonoured) {
   Simulator sim;
   // A hashed directory as c_rehash makes it: <subject hash>.0 holds the CA.
   char tmpl[] = "/tmp/ferrox-cadir-XXXXXX";
@@ -216,7 +215,7 @@ TEST(HttpTrustTest, CertificateDirectoryIsHonoured) {
   EXPECT_EQ(r.reply->code, 401);
 }
 
-TEST(HttpUnreachableTest, NoListenerFailsTheExchange) {
+TEST(ClientHttpUnreachableE2E, NoListenerFailsTheExchange) {
   HttpResult r = DoHttp("GET", "https://127.0.0.1:1/devcfg/v3/auth", std::nullopt, {});
   ASSERT_TRUE(r.err);
   EXPECT_FALSE(r.reply);
@@ -224,7 +223,7 @@ TEST(HttpUnreachableTest, NoListenerFailsTheExchange) {
 }
 
 // Each fault mode of the simulator reaches the caller of an endpoint as its outcome.
-TEST_F(HttpTest, FaultModesBecomeOutcomes) {
+TEST_F(ClientHttpE2E, FaultModesBecomeOutcomes) {
   sim.putObject("slb/server", "s1", {{"server", {{"name", "s1"}}}});
   SetExchangeLimits({.connectSeconds = 5, .idleSeconds = 1});
   struct Case {

@@ -72,7 +72,7 @@ std::pair<R, std::string> mapped(const sdk::Value& element) {
   return {record, testing::internal::GetCapturedStderr()};
 }
 
-TEST(MapEntityTest, KeysFillTheFieldsOfTheSameWords) {
+TEST(FerroxMapEntity, KeysFillTheFieldsOfTheSameWords) {
   sdk::ResourceData d = dataOf(R"({"alternate_port":[{"alternate":3},
       {"alternate":1,"alternate_name":"alt","alternate_server_port":8080}]})");
   auto [first, warnings] = mapped<client::Alternate>(d.Get("alternate_port.0"));
@@ -88,7 +88,7 @@ TEST(MapEntityTest, KeysFillTheFieldsOfTheSameWords) {
             R"({"alternate-name":"alt","alternate":1,"alternate-server-port":8080})");
 }
 
-TEST(MapEntityTest, AKeyWithoutAFieldWarnsOnceEveryTimeAndListsAreCopied) {
+TEST(FerroxMapEntity, AKeyWithoutAFieldWarnsOnceEveryTimeAndListsAreCopied) {
   sdk::ResourceData d =
       dataOf(R"({"acl_name_list":[{"acl_name":"a1","sampling_enable":[{"counters1":"all"},{}]}]})");
   for (int round = 0; round < 2; ++round) {  // every mapping of the element warns again
@@ -109,7 +109,7 @@ TEST(MapEntityTest, AKeyWithoutAFieldWarnsOnceEveryTimeAndListsAreCopied) {
   EXPECT_EQ(empty.GetString("acl_name_list.0.acl_name"), "");
 }
 
-TEST(MapEntityTest, AValueThatDoesNotFitItsFieldIsSkippedWithTheWarning) {
+TEST(FerroxMapEntity, AValueThatDoesNotFitItsFieldIsSkippedWithTheWarning) {
   sdk::SchemaMap s{{"alternate", sdk::String()}, {"alternate_name", sdk::String()}};
   sdk::Value element = sdk::Value::Object(
       sdk::ImpliedType(s),

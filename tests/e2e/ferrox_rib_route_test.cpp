@@ -153,7 +153,7 @@ void connect(TerraformWorkspace& ws, const Simulator& sim) {
 #define EXPECT_OK(r) EXPECT_EQ((r).exitCode, 0) << (r).out << (r).err
 #define ASSERT_OK(r) ASSERT_EQ((r).exitCode, 0) << (r).out << (r).err
 
-TEST(RibRouteE2E, LifeOfARoute) {
+TEST(FerroxRibRouteE2E, LifeOfARoute) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;
@@ -244,7 +244,7 @@ TEST(RibRouteE2E, LifeOfARoute) {
   EXPECT_FALSE(inState(ws, "ferrox_rib_route.example"));
 }
 
-TEST(RibRouteE2E, FailuresKeepStateTruthful) {
+TEST(FerroxRibRouteE2E, FailuresKeepStateTruthful) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;

@@ -1,10 +1,9 @@
 // The ethernet documents built from resource data, and the identity of the resource.
-#include "client/Ethernet.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "client/Ethernet.h"
 #include "ferrox/resource_ferrox_ethernet.h"
 #include "sdk/ResourceData.h"
 #include "support/resource_data.h"
@@ -71,7 +70,7 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(EthernetTest, DocumentsAndIdentityFromResourceData) {
+TEST(FerroxEthernet, DocumentsAndIdentityFromResourceData) {
   const sdk::Resource resource = ferrox::resourceEthernet();
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
@@ -85,7 +84,7 @@ TEST(EthernetTest, DocumentsAndIdentityFromResourceData) {
   }
 }
 
-TEST(EthernetTest, PlannedIdentityWaitsForUnknownInterfaceNumbers) {
+TEST(FerroxEthernet, PlannedIdentityWaitsForUnknownInterfaceNumbers) {
   const sdk::Resource resource = ferrox::resourceEthernet();
   sdk::Value values = testsupport::valueOf(resource.schema, json::object());
   sdk::Value unknownList =
@@ -104,7 +103,7 @@ TEST(EthernetTest, PlannedIdentityWaitsForUnknownInterfaceNumbers) {
 }
 
 // The records the resource leaves empty still follow their tables: every key, in order.
-TEST(EthernetTest, EveryFieldOfTheDocumentInDeclarationOrder) {
+TEST(FerroxEthernet, EveryFieldOfTheDocumentInDeclarationOrder) {
   client::Ethernet e;
   client::EthernetInstance& i = e.UUID;
   i = {.FecForcedOn = 1,

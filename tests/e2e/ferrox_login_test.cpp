@@ -68,9 +68,9 @@ sdk::ConfigureResult configure(const nlohmann::json& settings) {
   return p.configure(d);
 }
 
-class LoginTest : public ::testing::Test {
+class FerroxLoginE2E : public ::testing::Test {
  protected:
-  explicit LoginTest(SimulatorOptions o = {}) : sim(o), options(o) {
+  explicit FerroxLoginE2E(SimulatorOptions o = {}) : sim(o), options(o) {
     env.set("SSL_CERT_FILE", sim.caFile());
     for (const char* v : {"FERROX_HOST", "FERROX_USER", "FERROX_PASSWORD"}) env.unset(v);
   }
@@ -83,7 +83,7 @@ class LoginTest : public ::testing::Test {
   SimulatorOptions options;
 };
 
-TEST_F(LoginTest, SuccessfulLoginKeepsTheAuthorizationValue) {
+TEST_F(FerroxLoginE2E, SuccessfulLoginKeepsTheAuthorizationValue) {
   sdk::ConfigureResult r = configure(block(options.password));
   ASSERT_FALSE(r.diags.hasError())
       << r.diags.items()[0].summary << ": " << r.diags.items()[0].detail;
@@ -114,15 +114,15 @@ TEST_F(LoginTest, SuccessfulLoginKeepsTheAuthorizationValue) {
 
 // Credentials with quotes, backslashes and HTML characters travel escaped; the signature comes
 // back exactly as sent, blanks and quotes included.
-class TrickyLoginTest : public LoginTest {
+class FerroxLoginTrickyE2E : public FerroxLoginE2E {
  protected:
-  TrickyLoginTest()
-      : LoginTest({.username = R"(ad"m\in)",
-                   .password = R"(p"a\ss<&> w)",
-                   .signature = R"( sig "q" \ end )"}) {}
+  FerroxLoginTrickyE2E()
+      : FerroxLoginE2E({.username = R"(ad"m\in)",
+                        .password = R"(p"a\ss<&> w)",
+                        .signature = R"( sig "q" \ end )"}) {}
 };
 
-TEST_F(TrickyLoginTest, DocumentIsEscapedAndSignatureKeptExactly) {
+TEST_F(FerroxLoginTrickyE2E, DocumentIsEscapedAndSignatureKeptExactly) {
   sdk::ConfigureResult r = configure(block(options.password));
   ASSERT_FALSE(r.diags.hasError()) << r.diags.items()[0].detail;
   EXPECT_EQ(std::any_cast<const ferrox::Ferrox&>(r.meta).Token, R"(Q42  sig "q" \ end )");
@@ -133,7 +133,7 @@ TEST_F(TrickyLoginTest, DocumentIsEscapedAndSignatureKeptExactly) {
       R"({"credentials":{"username":"ad\"m\\in","password":"p\"a\\ss\u003c\u0026\u003e w"}})");
 }
 
-TEST_F(LoginTest, EnvironmentVariablesConfigureAndTheBlockWins) {
+TEST_F(FerroxLoginE2E, EnvironmentVariablesConfigureAndTheBlockWins) {
   env.set("FERROX_HOST", sim.address());
   env.set("FERROX_USER", options.username);
   env.set("FERROX_PASSWORD", options.password);
@@ -151,7 +151,7 @@ TEST_F(LoginTest, EnvironmentVariablesConfigureAndTheBlockWins) {
   EXPECT_EQ(sim.requests().size(), 2u);
 }
 
-TEST_F(LoginTest, EmptySettingFailsWithoutAnyExchange) {
+TEST_F(FerroxLoginE2E, EmptySettingFailsWithoutAnyExchange) {
   env.set("FERROX_HOST", sim.address());
   env.set("FERROX_PASSWORD", "");  // an empty variable counts as unset
   const nlohmann::json cases[] = {
@@ -173,7 +173,7 @@ TEST_F(LoginTest, EmptySettingFailsWithoutAnyExchange) {
 
 // Every way a login can fail fails configuration with the address and the cause, and never
 // shows the password.
-TEST_F(LoginTest, FailedLoginFailsConfiguration) {
+TEST_F(FerroxLoginE2E, FailedLoginFailsConfiguration) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -224,7 +224,7 @@ TEST_F(LoginTest, FailedLoginFailsConfiguration) {
 
 // The specified lines of a login, in order, on their channels; and not one line on any channel
 // carries the password, the signature or the Authorization value, whatever the path.
-TEST_F(LoginTest, ChannelsTraceTheLoginAndNeverTheSecrets) {
+TEST_F(FerroxLoginE2E, ChannelsTraceTheLoginAndNeverTheSecrets) {
   const std::string address = sim.address();
   const std::string token = "Q42 " + options.signature;
   testsupport::Channels ok = testsupport::captureChannels([&] {
@@ -292,7 +292,7 @@ TEST_F(LoginTest, ChannelsTraceTheLoginAndNeverTheSecrets) {
 }
 
 // A working directory where the file log cannot be created changes nothing for configuration.
-TEST_F(LoginTest, UnwritableDirectoryChangesNothing) {
+TEST_F(FerroxLoginE2E, UnwritableDirectoryChangesNothing) {
   char tmpl[] = "/tmp/ferrox-ro-XXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
   const std::string dir = tmpl, ca = dir + "/ca.pem";
