@@ -94,8 +94,8 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin, kSoonDeadline},
-     {R::Error, K::None, kLogin},
-     {R::Error, K::None, kLogin},
+     {R::Error, K::None, kLogin, kSoon16},
+     {R::Error, K::None, kLogin, kSoon16},
      {R::Error, K::None, kLogin, kSoon16},
      {R::Error, K::None, kLogin, kSoon16}},
     // Create: refused or not sent records nothing; accepted is read back; unknown is asked.
