@@ -7,6 +7,8 @@
 //   update failed                  -> the prior object + the error
 //   delete ok                      -> null; delete failed -> the prior object + the error
 //   identity differs from a known planned id -> the object under the identity + an error
+// Values the callback Set go in only where the planned value is unknown: a planned known value
+// always wins, since Terraform refuses an apply whose result differs from its plan.
 #include "sdk/Lifecycle.h"
 
 namespace sdk {
@@ -35,6 +37,15 @@ Value withoutUnknowns(const Value& v) {
   }
 }
 
+// `planned` with the values the callback Set in place of planned unknown values.
+Value withSetUnknowns(const Value& planned, const ResourceData& d) {
+  Value out = planned;
+  for (const auto& [name, v] : d.SetValues()) {
+    if (!planned.attr(name).isKnown()) out = out.withAttr(name, v);
+  }
+  return out;
+}
+
 Diagnostics notConfigured(const ResourceEntry& r, const char* operation) {
   return Error("Provider not configured",
                std::string("The ") + operation + " operation of " + r.name +
@@ -56,7 +67,7 @@ ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, cons
       out.diags = notConfigured(r, "delete");
     } else if (r.def->destroy) {
       ResourceData d(r.schema, prior, prior);
-      out.diags = runCallback(r, "delete", r.def->destroy, d, *meta);
+      out.diags = runCallback(r.name, "delete", r.def->destroy, d, *meta);
     }
     if (out.diags.hasError()) {
       out.newState = encodeDynamic(prior);  // the object stays
@@ -76,7 +87,7 @@ ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, cons
     out.diags.error("Operation not supported",
                     "The resource type " + r.name + " does not support " + operation + ".");
   } else {
-    out.diags = runCallback(r, operation, callback, d, *meta);
+    out.diags = runCallback(r.name, operation, callback, d, *meta);
   }
   std::string identity = d.Id();
 
@@ -86,7 +97,8 @@ ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, cons
     } else if (identity.empty()) {
       out.newState = encodeDynamic(Value::Null(r.type));
     } else {
-      out.newState = encodeDynamic(withoutUnknowns(withIdentity(r, planned, identity)));
+      out.newState =
+          encodeDynamic(withoutUnknowns(withIdentity(r, withSetUnknowns(planned, d), identity)));
     }
     return out;
   }
@@ -101,7 +113,7 @@ ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, cons
     return out;
   }
 
-  Value newState = withIdentity(r, planned, identity);
+  Value newState = withIdentity(r, withSetUnknowns(planned, d), identity);
   if (HasImplicitId(*r.schema)) {
     const Value& plannedIdValue = planned.attr("id");
     if (plannedIdValue.isKnown() && !plannedIdValue.isNull() &&

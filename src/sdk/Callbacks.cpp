@@ -5,18 +5,24 @@
 
 namespace sdk {
 
-Diagnostics runCallback(const ResourceEntry& r, const char* operation, const CrudFunc& callback,
+Diagnostics runCallback(const std::string& name, const char* operation, const CrudFunc& callback,
                         ResourceData& d, const Meta& meta) {
   std::string what;
   try {
-    return callback(d, meta);
+    Diagnostics diags = callback(d, meta);
+    for (const std::string& problem : d.SetProblems()) {
+      diags.error("Internal error in the provider",
+                  std::string("The ") + operation + " operation of " + name +
+                      " set a value that does not fit the schema: " + problem + ".");
+    }
+    return diags;
   } catch (const std::exception& e) {
     what = e.what();
   } catch (...) {
     what = "unknown exception";
   }
   return Error("Internal error in the provider", std::string("The ") + operation +
-                                                     " operation of " + r.name +
+                                                     " operation of " + name +
                                                      " failed unexpectedly: " + what + ".");
 }
 

@@ -21,6 +21,14 @@ struct ResourceEntry {
   Type type;  // ResourceType(*schema)
 };
 
+// One data source as the server holds it.
+struct DataSourceEntry {
+  std::string name;
+  const DataSource* def = nullptr;
+  std::shared_ptr<const SchemaMap> schema;
+  Type type;  // ResourceType(*schema)
+};
+
 // Validate.cpp: the SDK's own checks of a configuration (values may be unknown: skipped):
 // required attributes and blocks, whole numbers for integers, min/max items at every depth,
 // no value for a computed-only attribute.
@@ -44,13 +52,21 @@ ReadResourceResponse readResource(const ResourceEntry& r, const Value& current,
 ReadResourceResponse readDeferred(const ResourceEntry& r, const Value& current,
                                   const std::string& privateData);
 
+// Import.cpp: the resource's importer on an import ID.
+ImportStateResponse importResource(const ResourceEntry& r, const std::string& id, const Meta* meta);
+
+// DataSourceRead.cpp: one data-source read of a wholly known configuration.
+ReadDataSourceResponse readDataSource(const DataSourceEntry& ds, const Value& config,
+                                      const Meta* meta);
+
 // Upgrade.cpp: stored state (JSON, or a legacy flatmap) under the current schema.
 UpgradeStateResponse upgradeState(const ResourceEntry& r, const std::string& rawJson,
                                   const std::map<std::string, std::string>& flatmap);
 
 // Callbacks.cpp: runs one of the resource's callbacks; an exception it lets out becomes an
-// error diagnostic. `operation` is "create", "read", "update" or "delete".
-Diagnostics runCallback(const ResourceEntry& r, const char* operation, const CrudFunc& callback,
+// error diagnostic, and so does every value it Set that did not fit the schema. `operation` is
+// "create", "read", "update", "delete" or "import"; `name` the type name.
+Diagnostics runCallback(const std::string& name, const char* operation, const CrudFunc& callback,
                         ResourceData& d, const Meta& meta);
 
 // Puts the identity into an object's "id" attribute (when the type has the implicit "id").

@@ -1,10 +1,12 @@
-// A provider definition: its settings, its configure callback and its resource types.
+// A provider definition: its settings, its configure callback, its resource types and its
+// data sources.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 
+#include "sdk/DataSource.h"
 #include "sdk/Diagnostics.h"
 #include "sdk/Resource.h"
 #include "sdk/ResourceData.h"
@@ -22,7 +24,8 @@ using ConfigureFunc = std::function<ConfigureResult(const ResourceData& settings
 
 struct Provider {
   SchemaMap schema;
-  std::map<std::string, Resource> resources;  // by type name
+  std::map<std::string, Resource> resources;      // by type name
+  std::map<std::string, DataSource> dataSources;  // by type name
   ConfigureFunc configure;
 };
 

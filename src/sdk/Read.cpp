@@ -1,6 +1,6 @@
 // Refreshing one object: the resource's Read decides whether it still exists (an empty
-// identity: gone); an error keeps the stored state. Read never changes attributes, so the next
-// plan sees exactly what was stored.
+// identity: gone); an error keeps the stored state. The new state is the stored one with the
+// values Read Set put in; a Read that sets nothing leaves every attribute exactly as stored.
 #include "sdk/Lifecycle.h"
 
 namespace sdk {
@@ -25,14 +25,15 @@ ReadResourceResponse readResource(const ResourceEntry& r, const Value& current,
     return out;
   }
   ResourceData d(r.schema, current, current);
-  out.diags = runCallback(r, "read", r.def->read, d, *meta);
+  out.diags = runCallback(r.name, "read", r.def->read, d, *meta);
   if (out.diags.hasError()) {
     out.newState = encodeDynamic(current);  // the stored state stays
     return out;
   }
   std::string identity = d.Id();
   out.newState =
-      encodeDynamic(identity.empty() ? Value::Null(r.type) : withIdentity(r, current, identity));
+      encodeDynamic(identity.empty() ? Value::Null(r.type)
+                                     : withIdentity(r, WithSetValues(current, d), identity));
   return out;
 }
 

@@ -38,6 +38,10 @@ struct Resource {
   IdentityFunc identity;                     // the planned "id"; none: unknown on create
   std::vector<std::string> replaceOnChange;  // top-level attributes whose change replaces
   ValidateFunc validate;
+  // ImportResourceState: called with d.Id() = the import ID and every attribute null; fills
+  // the attributes with Set and the identity with SetId (SetId("") means no such object). An
+  // error diagnostic imports nothing. None: the type refuses import.
+  CrudFunc importState;
 };
 
 // The identity is the value of one top-level attribute ("" when it is null; nullopt while it is

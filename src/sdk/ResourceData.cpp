@@ -63,6 +63,84 @@ Value zeroFilled(const Value& v, const Schema& s) {
   return Value();
 }
 
+bool conformInto(const Schema& s, const Value& v, const std::string& path, Value& out,
+                 std::string* problem);
+
+bool fail(std::string* problem, const std::string& path, const std::string& what) {
+  if (problem) *problem = path + ": " + what;
+  return false;
+}
+
+bool conformElement(const SchemaMap& schema, const Type& type, const Value& v,
+                    const std::string& path, Value& out, std::string* problem) {
+  if (!v.isKnown() || v.isNull() || v.type().kind() != Type::Kind::Object) {
+    return fail(problem, path,
+                "an element object is required, got " +
+                    (v.isKnown() ? (v.isNull() ? std::string("null") : v.type().friendlyName())
+                                 : std::string("an unknown value")));
+  }
+  for (const auto& [name, _] : v.attributes()) {
+    if (!schema.count(name)) return fail(problem, path, "no attribute \"" + name + "\"");
+  }
+  Value::Attributes attrs;
+  for (const auto& [name, s] : schema) {
+    Value a;
+    if (!conformInto(s, v.attr(name), path + "." + name, a, problem)) return false;
+    attrs.emplace(name, std::move(a));
+  }
+  out = Value::Object(type, std::move(attrs));
+  return true;
+}
+
+bool conformInto(const Schema& s, const Value& v, const std::string& path, Value& out,
+                 std::string* problem) {
+  if (!v.isKnown()) return fail(problem, path, "the value is unknown");
+  if (v.isNull()) {
+    out = s.kind == Schema::Kind::List ? Value::Zero(TypeOf(s)) : Value::Null(TypeOf(s));
+    return true;
+  }
+  auto wrongType = [&](const char* wanted) {
+    return fail(problem, path,
+                std::string("a ") + wanted + " is required, got " + v.type().friendlyName());
+  };
+  switch (s.kind) {
+    case Schema::Kind::String:
+      if (v.type().kind() != Type::Kind::String) return wrongType("string");
+      out = v;
+      return true;
+    case Schema::Kind::Int:
+      if (v.type().kind() != Type::Kind::Number) return wrongType("number");
+      if (!v.asNumber().isWhole()) {
+        return fail(problem, path, "a whole number is required, got " + v.asNumber().text());
+      }
+      out = v;
+      return true;
+    case Schema::Kind::Bool:
+      if (v.type().kind() != Type::Kind::Bool) return wrongType("bool");
+      out = v;
+      return true;
+    case Schema::Kind::List: {
+      if (v.type().kind() != Type::Kind::List) return wrongType("list of element objects");
+      static const SchemaMap kEmpty;
+      const SchemaMap& elem = s.elem ? *s.elem : kEmpty;
+      Type type = ImpliedType(elem);
+      Value::Elements elements;
+      elements.reserve(v.elements().size());
+      for (size_t i = 0; i < v.elements().size(); ++i) {
+        Value e;
+        if (!conformElement(elem, type, v.elements()[i], path + "." + std::to_string(i), e,
+                            problem)) {
+          return false;
+        }
+        elements.push_back(std::move(e));
+      }
+      out = Value::List(type, std::move(elements));
+      return true;
+    }
+  }
+  return fail(problem, path, "the attribute has no known kind");
+}
+
 }  // namespace
 
 ResourceData::ResourceData(std::shared_ptr<const SchemaMap> schema, Value values, Value prior)
@@ -89,6 +167,9 @@ Value ResourceData::Get(std::string_view path) const {
     }
     const Schema& s = it->second;
     const Value* v = isKnownOf(*current, Type::Kind::Object) ? &current->attr(it->first) : &kNull;
+    if (i == 0) {
+      if (auto set = set_.find(it->first); set != set_.end()) v = &set->second;
+    }
     if (i == 0 && v->isNull() && !s.envDefault.empty()) {
       if (std::optional<Value> d = envDefaultAsValue(s)) {
         defaulted = std::move(*d);
@@ -132,5 +213,29 @@ std::string ResourceData::Id() const {
 }
 
 void ResourceData::SetId(std::string id) { newId_ = std::move(id); }
+
+void ResourceData::Set(std::string_view attribute, Value value) {
+  std::string name(attribute);
+  auto it = schema_->find(name);
+  if (it == schema_->end()) {
+    setProblems_.push_back(name + ": the schema has no such attribute" +
+                           (name == "id" ? std::string(" (the identity is set with SetId)") : ""));
+    return;
+  }
+  Value out;
+  std::string problem;
+  if (!conformInto(it->second, value, name, out, &problem)) {
+    setProblems_.push_back(std::move(problem));
+    return;
+  }
+  set_.insert_or_assign(std::move(name), std::move(out));
+}
+
+Value WithSetValues(const Value& base, const ResourceData& d) {
+  if (d.SetValues().empty() || !isKnownOf(base, Type::Kind::Object)) return base;
+  Value::Attributes attrs = base.attributes();
+  for (const auto& [name, v] : d.SetValues()) attrs.insert_or_assign(name, v);
+  return Value::Object(base.type(), std::move(attrs));
+}
 
 }  // namespace sdk

@@ -12,13 +12,26 @@
 // Identity: the identity last set in this operation (even ""), else the prior state's
 // identity, else its "id" attribute; "" without a prior state. SetId writes the identity and
 // the "id" attribute of the new state (the SDK builds that state from the identity).
+//
+// Set writes one top-level attribute of the new state (Get reads it back). The value must fit
+// the attribute: a string, a whole number, a bool, or for a block a list of element objects
+// (keys the element schema lacks are refused; missing keys become null, missing nested blocks
+// empty lists); a null value clears the attribute (an empty list for a block); unknown values
+// are refused. A value that does not fit is not kept: the operation ends with an internal-error
+// diagnostic naming it. How each operation uses the set values:
+//   read, import, data-source read -> the new state carries them;
+//   create, update -> only where the planned value was unknown; a planned known value always
+//                     wins (an apply must return its plan), so other sets are ignored, and the
+//                     next refresh shows what the remote system holds.
 // Not thread-safe: one operation uses it on one thread.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sdk/Schema.h"
 #include "sdk/Value.h"
@@ -44,6 +57,12 @@ class ResourceData {
   void SetId(std::string id);
   bool IdWasSet() const { return newId_.has_value(); }
 
+  void Set(std::string_view attribute, Value value);
+  // The values Set kept, by attribute, already in the attribute's type.
+  const std::map<std::string, Value, std::less<>>& SetValues() const { return set_; }
+  // One text per Set that did not fit ("port: a number is required, got string").
+  const std::vector<std::string>& SetProblems() const { return setProblems_; }
+
   const Value& Values() const { return values_; }
   const Value& Prior() const { return prior_; }
   const SchemaMap& SchemaOf() const { return *schema_; }
@@ -53,6 +72,11 @@ class ResourceData {
   Value values_;
   Value prior_;
   std::optional<std::string> newId_;
+  std::map<std::string, Value, std::less<>> set_;
+  std::vector<std::string> setProblems_;
 };
+
+// `base` (an object of the schema's type) with every value Set in `d` put in.
+Value WithSetValues(const Value& base, const ResourceData& d);
 
 }  // namespace sdk

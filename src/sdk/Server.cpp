@@ -59,6 +59,14 @@ ProviderServer::ProviderServer(Provider provider)
     e->type = ResourceType(def.schema);
     resources_.emplace(name, std::move(e));
   }
+  for (const auto& [name, def] : provider_.dataSources) {
+    auto e = std::make_shared<DataSourceEntry>();
+    e->name = name;
+    e->def = &def;
+    e->schema = std::make_shared<const SchemaMap>(def.schema);
+    e->type = ResourceType(def.schema);
+    dataSources_.emplace(name, std::move(e));
+  }
 }
 
 std::shared_ptr<const Meta> ProviderServer::meta() const {
@@ -79,6 +87,15 @@ const ResourceEntry* ProviderServer::entry(const std::string& type, Diagnostics&
   return nullptr;
 }
 
+const DataSourceEntry* ProviderServer::dataSourceEntry(const std::string& type,
+                                                       Diagnostics& diags) const {
+  auto it = dataSources_.find(type);
+  if (it != dataSources_.end()) return it->second.get();
+  diags.error("unknown data source type: " + type,
+              "The provider has no data source \"" + type + "\".");
+  return nullptr;
+}
+
 GetSchemaResponse ProviderServer::GetSchema() const {
   return guarded<GetSchemaResponse>("GetSchema", [&] {
     GetSchemaResponse r;
@@ -86,6 +103,9 @@ GetSchemaResponse ProviderServer::GetSchema() const {
     r.providerMeta = ProtoSchema{};  // an empty block
     for (const auto& [name, e] : resources_) {
       r.resources.emplace(name, toProtoSchema(*e->schema, SchemaFor::Resource));
+    }
+    for (const auto& [name, e] : dataSources_) {
+      r.dataSources.emplace(name, toProtoSchema(*e->schema, SchemaFor::Resource));
     }
     return r;
   });
@@ -150,9 +170,17 @@ Diagnostics ProviderServer::ValidateResourceTypeConfig(const std::string& type,
 }
 
 Diagnostics ProviderServer::ValidateDataSourceConfig(const std::string& type,
-                                                     const DynamicValue&) const {
-  return Error("unknown data source type: " + type,
-               "The provider has no data source \"" + type + "\".");
+                                                     const DynamicValue& config) const {
+  return guarded<Diagnostics>("ValidateDataSourceConfig", [&] {
+    Diagnostics diags;
+    const DataSourceEntry* e = dataSourceEntry(type, diags);
+    if (!e) return diags;
+    std::optional<Value> v =
+        decodeField(e->type, config, "config", "ValidateDataSourceConfig", diags);
+    if (!v) return diags;
+    diags.add(validateBlock(*e->schema, *v));
+    return diags;
+  });
 }
 
 UpgradeStateResponse ProviderServer::UpgradeResourceState(
@@ -253,20 +281,28 @@ ApplyChangeResponse ProviderServer::ApplyResourceChange(const std::string& type,
   });
 }
 
-Diagnostics ProviderServer::ImportResourceState(const std::string& type, const std::string&) const {
-  return guarded<Diagnostics>("ImportResourceState", [&] {
-    Diagnostics diags;
-    if (!entry(type, diags)) return diags;
-    return Error("resource " + type + " doesn't support import",
-                 "The resource type " + type +
-                     " has no importer: Terraform manages only the objects of this type that it "
-                     "created itself, and cannot take over one that already exists.");
+ImportStateResponse ProviderServer::ImportResourceState(const std::string& type,
+                                                        const std::string& id) const {
+  return guarded<ImportStateResponse>("ImportResourceState", [&] {
+    ImportStateResponse r;
+    const ResourceEntry* e = entry(type, r.diags);
+    if (!e) return r;
+    std::shared_ptr<const Meta> m = meta();
+    return importResource(*e, id, m.get());
   });
 }
 
-Diagnostics ProviderServer::ReadDataSource(const std::string& type) const {
-  return Error("unknown data source type: " + type,
-               "The provider has no data source \"" + type + "\".");
+ReadDataSourceResponse ProviderServer::ReadDataSource(const std::string& type,
+                                                      const DynamicValue& config) const {
+  return guarded<ReadDataSourceResponse>("ReadDataSource", [&] {
+    ReadDataSourceResponse r;
+    const DataSourceEntry* e = dataSourceEntry(type, r.diags);
+    if (!e) return r;
+    std::optional<Value> c = decodeField(e->type, config, "config", "ReadDataSource", r.diags);
+    if (!c) return r;
+    std::shared_ptr<const Meta> m = meta();
+    return readDataSource(*e, *c, m.get());
+  });
 }
 
 void ProviderServer::Stop() {}

@@ -29,6 +29,7 @@ struct GetSchemaResponse {
   ProtoSchema provider;
   ProtoSchema providerMeta;
   std::map<std::string, ProtoSchema> resources;
+  std::map<std::string, ProtoSchema> dataSources;
   Diagnostics diags;
 };
 struct PrepareConfigResponse {
@@ -58,7 +59,22 @@ struct ApplyChangeResponse {
   bool legacyTypeSystem = false;
 };
 
+struct ImportedResource {
+  std::string typeName;
+  std::optional<DynamicValue> state;  // null: no such object
+  std::string privateData;
+};
+struct ImportStateResponse {
+  std::vector<ImportedResource> imported;
+  Diagnostics diags;
+};
+struct ReadDataSourceResponse {
+  std::optional<DynamicValue> state;
+  Diagnostics diags;
+};
+
 struct ResourceEntry;
+struct DataSourceEntry;
 
 class ProviderServer {
  public:
@@ -80,8 +96,8 @@ class ProviderServer {
   ApplyChangeResponse ApplyResourceChange(const std::string& type, const DynamicValue& prior,
                                           const DynamicValue& planned, const DynamicValue& config,
                                           const std::string& plannedPrivate) const;
-  Diagnostics ImportResourceState(const std::string& type, const std::string& id) const;
-  Diagnostics ReadDataSource(const std::string& type) const;
+  ImportStateResponse ImportResourceState(const std::string& type, const std::string& id) const;
+  ReadDataSourceResponse ReadDataSource(const std::string& type, const DynamicValue& config) const;
   void Stop();
 
   const Provider& Definition() const { return provider_; }
@@ -91,11 +107,13 @@ class ProviderServer {
   bool deferredConfiguration() const;
   // The resource type of a request; null (with an error in `diags`) when unknown.
   const ResourceEntry* entry(const std::string& type, Diagnostics& diags) const;
+  const DataSourceEntry* dataSourceEntry(const std::string& type, Diagnostics& diags) const;
 
   Provider provider_;
   std::shared_ptr<const SchemaMap> settings_;
   Type settingsType_;
   std::map<std::string, std::shared_ptr<const ResourceEntry>> resources_;
+  std::map<std::string, std::shared_ptr<const DataSourceEntry>> dataSources_;
   mutable std::mutex mu_;
   std::shared_ptr<const Meta> meta_;  // null until a Configure succeeded
   bool deferred_ = false;             // the last Configure had settings not yet known

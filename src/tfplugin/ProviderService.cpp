@@ -52,6 +52,8 @@ Status ProviderService::GetMetadata(Ctx*, const tfplugin5::GetMetadataMsg::Reque
     resp->mutable_server_capabilities();
     for (const auto& [name, _] : server_.Definition().resources)
       resp->add_resources()->set_type_name(name);
+    for (const auto& [name, _] : server_.Definition().dataSources)
+      resp->add_data_sources()->set_type_name(name);
   });
 }
 
@@ -63,6 +65,8 @@ Status ProviderService::GetSchema(Ctx*, const tfplugin5::GetProviderSchema::Requ
     ToProto(s.providerMeta, resp->mutable_provider_meta());
     auto& resources = *resp->mutable_resource_schemas();
     for (const auto& [name, schema] : s.resources) ToProto(schema, &resources[name]);
+    auto& dataSources = *resp->mutable_data_source_schemas();
+    for (const auto& [name, schema] : s.dataSources) ToProto(schema, &dataSources[name]);
     resp->mutable_server_capabilities();
     AddDiagnostics(s.diags, resp->mutable_diagnostics());
   });
@@ -174,8 +178,14 @@ Status ProviderService::ImportResourceState(Ctx*,
                                             const tfplugin5::ImportResourceState::Request* req,
                                             tfplugin5::ImportResourceState::Response* resp) {
   return Guarded("ImportResourceState", resp, [&] {
-    AddDiagnostics(server_.ImportResourceState(req->type_name(), req->id()),
-                   resp->mutable_diagnostics());
+    sdk::ImportStateResponse r = server_.ImportResourceState(req->type_name(), req->id());
+    for (const auto& imported : r.imported) {
+      tfplugin5::ImportResourceState::ImportedResource* out = resp->add_imported_resources();
+      out->set_type_name(imported.typeName);
+      ToProto(imported.state, out->mutable_state());
+      out->set_private_(imported.privateData);
+    }
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
 }
 
@@ -191,7 +201,10 @@ Status ProviderService::MoveResourceState(Ctx*, const tfplugin5::MoveResourceSta
 Status ProviderService::ReadDataSource(Ctx*, const tfplugin5::ReadDataSource::Request* req,
                                        tfplugin5::ReadDataSource::Response* resp) {
   return Guarded("ReadDataSource", resp, [&] {
-    AddDiagnostics(server_.ReadDataSource(req->type_name()), resp->mutable_diagnostics());
+    sdk::ReadDataSourceResponse r =
+        server_.ReadDataSource(req->type_name(), FromProto(req->config()));
+    ToProto(r.state, resp->mutable_state());
+    AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
 }
 

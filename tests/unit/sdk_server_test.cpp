@@ -612,7 +612,7 @@ TEST_F(SdkServer, UpgradeFromJsonState) {
 
 TEST_F(SdkServer, UnknownTypesImportAndGarbageGetErrorDiagnostics) {
   configure();
-  EXPECT_EQ(summaries(server->ImportResourceState("test_thing", "x"))
+  EXPECT_EQ(summaries(server->ImportResourceState("test_thing", "x").diags)
                 .find("[resource test_thing doesn't support import|"),
             0u);
   const std::string unknown =
@@ -623,9 +623,9 @@ TEST_F(SdkServer, UnknownTypesImportAndGarbageGetErrorDiagnostics) {
   EXPECT_EQ(summaries(server->ApplyResourceChange("nope", some, some, some, "").diags), unknown);
   EXPECT_EQ(summaries(server->ReadResource("nope", some, "").diags), unknown);
   EXPECT_EQ(summaries(server->UpgradeResourceState("nope", 0, "{}", {}).diags), unknown);
-  EXPECT_EQ(summaries(server->ImportResourceState("nope", "x")), unknown);
+  EXPECT_EQ(summaries(server->ImportResourceState("nope", "x").diags), unknown);
   EXPECT_TRUE(server->ValidateDataSourceConfig("d", some).hasError());
-  EXPECT_TRUE(server->ReadDataSource("d").hasError());
+  EXPECT_TRUE(server->ReadDataSource("d", some).diags.hasError());
 
   for (const std::string& junk :
        {std::string("\xc1"), std::string("\x83\xa4name"), std::string("\x92\x01\x02"),
