@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/Server.h"
-#include "sdk_core_rules.h"
+#include "support/sdk_core_rules.h"
 
 namespace sdk {
 namespace {
