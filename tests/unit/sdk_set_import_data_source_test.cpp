@@ -9,10 +9,10 @@
 namespace sdk {
 namespace {
 
-using testing::checkApply;
-using testing::checkPlan;
-using testing::configFrom;
-using testing::proposedFrom;
+using testsupport::corerules::checkApply;
+using testsupport::corerules::checkPlan;
+using testsupport::corerules::configFrom;
+using testsupport::corerules::proposedFrom;
 
 SchemaMap thingSchema() {
   SchemaMap sampling{{"counters1", String()}};
