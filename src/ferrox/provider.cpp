@@ -1,5 +1,6 @@
 #include "ferrox/provider.h"
 
+#include "client/Stop.h"
 #include "ferrox/config.h"
 #include "ferrox/resource_ferrox_ethernet.h"
 #include "ferrox/resource_ferrox_rib_route.h"
@@ -32,6 +33,7 @@ sdk::Provider Provider() {
   p.resources["ferrox_ethernet"] = resourceEthernet();
   p.resources["ferrox_rib_route"] = resourceRibRoute();
   p.configure = providerConfigure;
+  p.stop = client::StopExchanges;  // requests not yet sent are not sent
   return p;
 }
 

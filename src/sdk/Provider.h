@@ -22,11 +22,15 @@ struct ConfigureResult {
 // Called once per configuration with read access to the settings.
 using ConfigureFunc = std::function<ConfigureResult(const ResourceData& settings)>;
 
+// Terraform's Stop: operations in flight should end their waits soon (may be empty).
+using StopFunc = std::function<void()>;
+
 struct Provider {
   SchemaMap schema;
   std::map<std::string, Resource> resources;      // by type name
   std::map<std::string, DataSource> dataSources;  // by type name
   ConfigureFunc configure;
+  StopFunc stop;
 };
 
 using ProviderFunc = std::function<Provider()>;

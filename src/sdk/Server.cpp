@@ -305,6 +305,8 @@ ReadDataSourceResponse ProviderServer::ReadDataSource(const std::string& type,
   });
 }
 
-void ProviderServer::Stop() {}
+void ProviderServer::Stop() {
+  if (provider_.stop) provider_.stop();
+}
 
 }  // namespace sdk
