@@ -1,24 +1,18 @@
 // DoHttp: exactly one HTTPS exchange with the device (HTTP/1.1 over verified TLS, no proxy).
-// The peer's chain and host name are checked against the system's trust store (the usual
-// locations of Linux systems when the built-in one is missing); SSL_CERT_FILE and SSL_CERT_DIR,
-// when set, replace its bundle and directory. gzip and deflate replies are decompressed.
-// Waits are bounded (see ExchangeLimits); redirects are not followed; no header value is ever
-// written to a log.
+// The request is checked first (client/Request.h); the peer's chain and host name are checked
+// as client/Tls.h describes. gzip and deflate replies are decompressed. Waits are bounded (see
+// ExchangeLimits); redirects are not followed; no header value is ever written to a log.
 // Each call makes and discards its own client and connection; nothing is shared between calls,
 // so any number may run at once on different threads.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "client/Error.h"
+#include "client/Request.h"
 
 namespace client {
-
-// Header name -> value. Names are put into canonical form ("Content-Type") when sent.
-using Headers = std::map<std::string, std::string>;
 
 struct Response {
   long code = 0;       // 200
@@ -37,10 +31,6 @@ struct HttpResult {
 // "[INFO] status -200 OK".
 HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers);
-
-// "content-type" -> "Content-Type": each hyphen-separated word capitalised, the rest lower
-// case; a name with characters outside the header-token set is returned unchanged.
-std::string CanonicalHeaderKey(std::string_view name);
 
 // How long an exchange may wait: for the connection (TLS handshake included) and, once
 // connected, for the next byte. Running into a limit fails the exchange. Process-wide; the

@@ -1,0 +1,50 @@
+// One HTTPS request checked before anything is sent: the URL taken apart (https only, a host
+// name or an address with an optional port, IPv6 in brackets with an optional "%25zone"), the
+// method a token, the header names tokens and their values free of line breaks. What fails the
+// check is the error DoHttp reports without an exchange. Pure functions, safe on any thread.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "client/Error.h"
+
+namespace client {
+
+// Header name -> value. Names are put into canonical form ("Content-Type") when sent.
+using Headers = std::map<std::string, std::string>;
+
+struct Url {
+  std::string host;  // without brackets; an IPv6 zone as "%zone"
+  std::string port = "443";
+  std::string hostHeader;  // as given (name or address, optionally with ":port"), without a zone
+  std::string target;      // path and query
+};
+
+// `url` taken apart, or nothing when it is not an https URL that can be sent as it is
+// (control characters or blanks, a port outside 1..65535 digits, a malformed bracket).
+std::optional<Url> parseUrl(const std::string& url);
+
+struct Request {
+  std::string method;
+  Url url;
+  Headers headers;  // canonical names
+  std::optional<std::string> body;
+};
+
+// The checked request, or the error "net/http: ..." that names what is wrong with it
+// ("invalid method", "unsupported protocol scheme", "malformed URL", an invalid header name
+// or value). Header names are canonicalised; a later one that canonicalises to the same name
+// replaces an earlier one.
+std::variant<Request, Error> prepareRequest(const std::string& method, const std::string& url,
+                                            const std::optional<std::string>& body,
+                                            const Headers& headers);
+
+// "content-type" -> "Content-Type": each hyphen-separated word capitalised, the rest lower
+// case; a name with characters outside the header-token set is returned unchanged.
+std::string CanonicalHeaderKey(std::string_view name);
+
+}  // namespace client
