@@ -48,10 +48,11 @@ std::string deviceMessage(std::string_view body);
 Outcome outcomeOf(const Response& reply, const std::optional<Error>& decodeError);
 Outcome exchangeFailure(const Error& err);
 
+// A fetch's outcome and, when the body decoded, its record (an exchange that failed is the
+// outcome ExchangeFailed, whose message is the exchange's error).
 template <wire::Record Doc>
 struct Fetched {
   std::optional<Doc> record;  // present when the body decoded
-  std::optional<Error> err;   // present when the exchange failed
   Outcome outcome;
 };
 
@@ -76,7 +77,6 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
   HttpResult res = DoHttp(method, url, std::nullopt, headers);
   if (res.err) {
     out.outcome = reportExchangeFailure(*res.err);
-    out.err = res.err;
     return out;
   }
   Doc doc{};

@@ -16,13 +16,9 @@ std::string withoutSecrets(std::string text, std::initializer_list<std::string_v
   return text;
 }
 
-std::string getAuthHeader(const std::string& host, const std::string& username,
-                          const std::string& password, const std::string& uri,
-                          LoginReport* report) {
+Login getAuthHeader(const std::string& host, const std::string& username,
+                    const std::string& password, const std::string& uri) {
   auto& log = util::GetLoggerInstance();
-  LoginReport local;
-  LoginReport& out = report ? *report : local;
-  out = {};
 
   Payload payload{Credentials{username, password}};
   std::string body = client::wire::encode(payload);
@@ -38,8 +34,7 @@ std::string getAuthHeader(const std::string& host, const std::string& username,
   if (res.err) {
     util::Printf("The HTTP request failed with error %s\n", safe(res.err->message));
     log.Println("[INFO] IThe HTTP request failed with error ");
-    out.cause = safe(client::exchangeFailure(*res.err).describe());
-    return "Q42 ";
+    return {"Q42 ", client::Error{safe(client::exchangeFailure(*res.err).describe())}};
   }
 
   Res decoded{};
@@ -52,14 +47,13 @@ std::string getAuthHeader(const std::string& host, const std::string& username,
     signature = decoded.Auth.Signature;
   }
 
+  Login login{"Q42 " + signature, std::nullopt};
   if (outcome.kind != client::Outcome::Kind::Success) {
-    out.cause = safe(outcome.describe());
+    login.err = client::Error{safe(outcome.describe())};
   } else if (signature.empty()) {
-    out.cause = "The device answered " + res.reply->status + " without a signature.";
-  } else {
-    out.ok = true;
+    login.err = client::Error{"The device answered " + res.reply->status + " without a signature."};
   }
-  return "Q42 " + signature;
+  return login;
 }
 
 }  // namespace ferrox

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "client/Error.h"
 #include "client/wire.h"
 
 namespace ferrox {
@@ -32,21 +34,21 @@ struct Res {
   ferrox::Auth Auth;
 };
 
-// How a login went, beyond the Authorization value: `ok` only for a 2xx reply that decoded and
-// carried a signature; otherwise `cause` says why, in words for a diagnostic. The cause never
-// holds the password, the signature or the Authorization value.
-struct LoginReport {
-  bool ok = false;
-  std::string cause;
+// A login: the Authorization value, and why the login failed unless the reply was a 2xx that
+// decoded and carried a signature. The error's message says why in words for a diagnostic
+// ("The device answered 401 Unauthorized: ..."); it never holds the password, the signature or
+// the Authorization value.
+struct Login {
+  std::string authorization;         // "Q42 " + signature; "Q42 " alone without a signature
+  std::optional<client::Error> err;  // absent when the login succeeded
 };
 
-// Returns "Q42 " followed by the signature exactly as the device sent it, or "Q42 " alone
-// when the exchange fails, the reply does not decode or it has no signature. Lines: file log
-// "[INFO] host+uri - " + host + uri, DoHttp's lines, and on a failure the lines of its kind.
-// `report`, when given, receives the outcome.
-std::string getAuthHeader(const std::string& host, const std::string& username,
-                          const std::string& password, const std::string& uri,
-                          LoginReport* report = nullptr);
+// One login exchange. The Authorization value is "Q42 " followed by the signature exactly as
+// the device sent it, or "Q42 " alone when the exchange fails, the reply does not decode or it
+// has no signature. Lines: file log "[INFO] host+uri - " + host + uri, DoHttp's lines, and on a
+// failure the lines of its kind.
+Login getAuthHeader(const std::string& host, const std::string& username,
+                    const std::string& password, const std::string& uri);
 
 // `text` with every occurrence of each non-empty secret replaced by "<redacted>".
 std::string withoutSecrets(std::string text, std::initializer_list<std::string_view> secrets);

@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kRequires = "FERROX provider requires address, username and password";
 
-ConfigError missingSettings(const Config& c) {
+// The error diagnostic of empty settings, on the setting when only one is empty.
+sdk::Diagnostics missingSettings(const Config& c) {
   struct Setting {
     const char* name;
     const char* variable;
@@ -29,32 +30,38 @@ ConfigError missingSettings(const Config& c) {
     variables += std::string(sep) + empty[i]->variable;
   }
   bool one = empty.size() == 1;
-  return ConfigError{kRequires,
-                     "The provider setting" + std::string(one ? " " : "s ") + names +
-                         (one ? " is" : " are") + " empty. Set " + (one ? "it" : "them") +
-                         " in the provider block or through " + variables +
-                         "; a value given as \"\" in the block is used as it is, not replaced by " +
-                         (one ? "the environment variable." : "the environment variables."),
-                     one ? empty.front()->name : ""};
+  sdk::Diagnostics diags;
+  diags.error(kRequires,
+              "The provider setting" + std::string(one ? " " : "s ") + names +
+                  (one ? " is" : " are") + " empty. Set " + (one ? "it" : "them") +
+                  " in the provider block or through " + variables +
+                  "; a value given as \"\" in the block is used as it is, not replaced by " +
+                  (one ? "the environment variable." : "the environment variables."),
+              one ? sdk::pathOf(empty.front()->name) : sdk::AttributePath{});
+  return diags;
 }
 
 }  // namespace
 
-ClientResult Config::Client() const {
+sdk::ConfigureResult Config::Client() const {
   auto& log = util::GetLoggerInstance();
+  sdk::ConfigureResult out;
   if (Address.empty() || Username.empty() || Password.empty()) {
-    return {Ferrox{}, missingSettings(*this)};
+    out.diags = missingSettings(*this);
+    return out;
   }
   log.Println("[INFO] Initializing FERROX connection");
-  LoginReport report;
-  Ferrox client = NewTokenSession(Address, Username, Password, &report);
+  TokenSession session = NewTokenSession(Address, Username, Password);
   log.Println("[INFO] GOT TOKEN FROM API.......................... ");
-  if (!report.ok) {
-    std::string detail = "Logging in to the device at " + Address + " failed. " + report.cause;
+  if (session.err) {
+    std::string detail =
+        "Logging in to the device at " + Address + " failed. " + session.err->message;
     log.Println("[ERROR] FERROX login failed: " + detail);
-    return {Ferrox{}, ConfigError{"FERROX login failed", detail, ""}};
+    out.diags.error("FERROX login failed", detail);
+    return out;
   }
-  return {std::move(client), std::nullopt};
+  out.meta = std::move(session.client);  // a ferrox::Ferrox, see ferrox.h
+  return out;
 }
 
 }  // namespace ferrox

@@ -3,24 +3,12 @@
 // and the cause; never a secret). Stateless; `Client` may run on any thread.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "ferrox/ferrox.h"
+#include "sdk/Provider.h"
 
 namespace ferrox {
-
-// Why configuration failed, for a Terraform diagnostic.
-struct ConfigError {
-  std::string summary;
-  std::string detail;
-  std::string attribute;  // the setting concerned, or "" for none
-};
-
-struct ClientResult {
-  Ferrox client;                   // the empty client value when `err` is set
-  std::optional<ConfigError> err;  // absent on success
-};
 
 struct Config {
   std::string Address;
@@ -32,8 +20,9 @@ struct Config {
   // no exchange. Otherwise "[INFO] Initializing FERROX connection", the login, and
   // "[INFO] GOT TOKEN FROM API.......................... " on the file log; a login that did
   // not yield a signature from a 2xx reply then adds "[ERROR] FERROX login failed: ..." and
-  // fails.
-  ClientResult Client() const;
+  // fails. The result holds the client value (a Ferrox) as its meta, or the error diagnostic
+  // and no meta.
+  sdk::ConfigureResult Client() const;
 };
 
 }  // namespace ferrox

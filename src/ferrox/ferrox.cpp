@@ -4,13 +4,15 @@
 
 namespace ferrox {
 
-Ferrox NewTokenSession(const std::string& address, const std::string& username,
-                       const std::string& password, LoginReport* report) {
+TokenSession NewTokenSession(const std::string& address, const std::string& username,
+                             const std::string& password) {
   util::StderrLog().Println("[INFO] TOKEN");
-  Ferrox client;
-  client.Token = getAuthHeader(address, username, password, "/devcfg/v3/auth", report);
-  client.Host = address;
-  return client;
+  Login login = getAuthHeader(address, username, password, "/devcfg/v3/auth");
+  TokenSession session;
+  session.client.Token = std::move(login.authorization);
+  session.client.Host = address;
+  session.err = std::move(login.err);
+  return session;
 }
 
 const Ferrox& clientOf(const std::any& meta) {

@@ -11,6 +11,7 @@
 
 #include <any>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ferrox/GetAuth.h"
@@ -25,11 +26,16 @@ struct Ferrox {
   std::shared_ptr<void> Transport;  // never set: every exchange makes its own client
 };
 
+// The client value of a login and, when the login failed, why (Login's error).
+struct TokenSession {
+  Ferrox client;
+  std::optional<client::Error> err;
+};
+
 // Logs in once: "[INFO] TOKEN" on the standard-error log, then getAuthHeader with the path
-// "/devcfg/v3/auth". Returns Host = address and Token = the Authorization value; `report`,
-// when given, receives how the login went.
-Ferrox NewTokenSession(const std::string& address, const std::string& username,
-                       const std::string& password, LoginReport* report = nullptr);
+// "/devcfg/v3/auth". The client has Host = address and Token = the Authorization value.
+TokenSession NewTokenSession(const std::string& address, const std::string& username,
+                             const std::string& password);
 
 // The client value held by an operation's meta, or an empty one when it holds none.
 const Ferrox& clientOf(const std::any& meta);

@@ -75,16 +75,7 @@ sdk::ConfigureResult providerConfigure(const sdk::ResourceData& d) {
   config.Address = d.GetString("address");
   config.Username = d.GetString("username");
   config.Password = d.GetString("password");
-  ClientResult result = config.Client();
-  sdk::ConfigureResult out;
-  if (result.err) {
-    out.diags.error(
-        result.err->summary, result.err->detail,
-        result.err->attribute.empty() ? sdk::AttributePath{} : sdk::pathOf(result.err->attribute));
-    return out;
-  }
-  out.meta = std::move(result.client);  // a ferrox::Ferrox, see ferrox.h
-  return out;
+  return config.Client();
 }
 
 }  // namespace ferrox

@@ -248,7 +248,10 @@ TEST_F(ClientHttpE2E, FaultModesBecomeOutcomes) {
     auto got = fetchDocument<ServerDoc>("GET", url("/devcfg/v3/slb/server/s1"), auth());
     EXPECT_EQ(got.outcome.kind, c.kind) << c.mode << " " << c.arg;
     EXPECT_EQ(got.outcome.status, c.status) << c.mode << " " << c.arg;
-    EXPECT_EQ(got.err.has_value(), c.kind == Outcome::Kind::ExchangeFailed) << c.mode;
+    // The exchange's error is reported exactly when the exchange failed.
+    EXPECT_EQ(got.outcome.kind == Outcome::Kind::ExchangeFailed && !got.outcome.message.empty(),
+              c.kind == Outcome::Kind::ExchangeFailed)
+        << c.mode;
   }
   SetExchangeLimits({});
   // Without a fault the same request succeeds, and a send reports the device's rejection.
