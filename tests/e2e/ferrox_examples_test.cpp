@@ -36,4 +36,17 @@ TEST(FerroxExamplesE2E, EachResourceExampleValidates) {
   EXPECT_EQ(examples, 5);
 }
 
+// The provider page's example, with its own terraform block and its variable declared.
+TEST(FerroxExamplesE2E, ProviderExampleValidates) {
+  TERRAFORM_OR_SKIP();
+  testsupport::TerraformWorkspace ws;
+  ws.writeConfig("");
+  std::ofstream(fs::path(ws.dir()) / "main.tf")
+      << readAll(fs::path(testsupport::sourceDir()) / "examples" / "provider" / "provider.tf");
+  ASSERT_EQ(ws.init().exitCode, 0);
+  testsupport::RunResult r = ws.run({"validate"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -10,7 +10,7 @@ std::string kindText(const sdk::Schema& s) {
     case sdk::Schema::Kind::String:
       return "String";
     case sdk::Schema::Kind::Int:
-      return "Number, whole";
+      return "Number";
     case sdk::Schema::Kind::Bool:
       return "Boolean";
     case sdk::Schema::Kind::List:
@@ -19,9 +19,11 @@ std::string kindText(const sdk::Schema& s) {
   return "String";
 }
 
-std::string flags(const sdk::Schema& s) {
+// "(String, Required)", "(Number, Optional)", "(Block List, Optional, Max: 1)".
+// `required` also holds for an attribute the resource's own validation requires.
+std::string flags(const sdk::Schema& s, bool required) {
   std::string out = kindText(s);
-  out += s.required ? ", Required" : ", Optional";
+  out += required ? ", Required" : ", Optional";
   if (s.kind == sdk::Schema::Kind::List) {
     if (s.minItems > 0) out += ", Min: " + std::to_string(s.minItems);
     if (s.maxItems > 0) out += ", Max: " + std::to_string(s.maxItems);
@@ -41,7 +43,7 @@ void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::s
   for (const auto& [name, s] : schema) {
     // The attributes an identity is made of are the ones each resource's validation requires.
     bool identity = prefix.empty() && replacing.count(name);
-    out += "- `" + name + "` (" + flags(s) + (identity ? "; required at plan time" : "") + ")";
+    out += "- `" + name + "` (" + flags(s, s.required || identity) + ")";
     if (identity) out += " Changing it replaces the object.";
     if (!s.description.empty()) out += " " + s.description + ".";
     if (!s.envDefault.empty()) {
@@ -69,7 +71,7 @@ std::string argumentReference(const sdk::SchemaMap& schema, bool isResource,
   listAttributes(out, schema, "", pending, replacing);
   if (isResource) {
     out +=
-        "\n## Attribute Reference\n\n- `id` (String) The identity under which the object is "
+        "\n## Attributes Reference\n\n- `id` (String) The identity under which the object is "
         "recorded.\n";
   }
   for (size_t i = 0; i < pending.size(); ++i) {

@@ -54,7 +54,7 @@ std::string readAll(const fs::path& p) {
   return ss.str();
 }
 
-TEST(DebugModeTest, TerraformAttachesToTheProcessStartedByHand) {
+TEST(TfPluginDebugE2E, TerraformAttachesToTheProcessStartedByHand) {
   TERRAFORM_OR_SKIP();
   testsupport::Simulator sim;
   char tmpl[] = "/tmp/ferrox-debug-XXXXXX";
@@ -128,7 +128,7 @@ resource "ferrox_service_group" "web" {
   fs::remove_all(pluginDir);
 }
 
-TEST(DebugModeTest, UnknownArgumentIsAUsageError) {
+TEST(TfPluginDebugE2E, UnknownArgumentIsAUsageError) {
   testsupport::ProcessResult r = testsupport::runProcess(
       {.argv = {testsupport::providerBinary(), "-bogus"}, .env = {"PATH=/usr/bin:/bin"}}, 20s);
   EXPECT_EQ(r.exitCode, 2);
