@@ -45,7 +45,9 @@ size_t commandWords(const std::vector<std::string>& args) {
 
 bool TerraformWorkspace::available() { return !findExecutable("terraform").empty(); }
 
-TerraformWorkspace::TerraformWorkspace() {
+TerraformWorkspace::TerraformWorkspace(const std::string& providerBinary) {
+  const std::string binary =
+      providerBinary.empty() ? testsupport::providerBinary() : providerBinary;
   std::string tmpl = tempBase() + "/ferrox-tf-XXXXXX";
   if (::mkdtemp(tmpl.data()) == nullptr) {
     ADD_FAILURE() << "cannot create a temporary directory under " << tempBase();
@@ -62,13 +64,13 @@ TerraformWorkspace::TerraformWorkspace() {
     return;
   }
   // A link to the built binary: Terraform follows it, and the binary is large.
-  fs::create_symlink(fs::absolute(providerBinary()), pkg / kInstalledName, ec);
+  fs::create_symlink(fs::absolute(binary), pkg / kInstalledName, ec);
   if (ec) {
     ec.clear();
-    fs::copy_file(providerBinary(), pkg / kInstalledName, ec);
+    fs::copy_file(binary, pkg / kInstalledName, ec);
   }
   if (ec) {
-    ADD_FAILURE() << "cannot install " << providerBinary() << " into the mirror: " << ec.message();
+    ADD_FAILURE() << "cannot install " << binary << " into the mirror: " << ec.message();
     return;
   }
 

@@ -24,7 +24,8 @@ class TerraformWorkspace {
   // True when a terraform binary is on PATH. Tests call TERRAFORM_OR_SKIP() first.
   static bool available();
 
-  TerraformWorkspace();
+  // `providerBinary`: the provider installed into the mirror; empty: the freshly built one.
+  explicit TerraformWorkspace(const std::string& providerBinary = "");
   ~TerraformWorkspace();  // removes the directory
   TerraformWorkspace(const TerraformWorkspace&) = delete;
   TerraformWorkspace& operator=(const TerraformWorkspace&) = delete;

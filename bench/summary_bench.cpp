@@ -1,0 +1,319 @@
+// The summary benchmarks: each figure measured in one run against its limit, printed as one table
+// by `benchmarks --summary` (scripts/bench). A row is a pair of counters: "<figure> <=" (or ">=")
+// with the measured value and "<figure> limit" with the limit.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ferrox/provider.h"
+#include "measure.h"
+#include "sdk/Codec.h"
+#include "sdk/Schema.h"
+#include "support/simulator.h"
+#include "support/subprocess.h"
+#include "support/terraform.h"
+#include "support/test_host.h"
+#include "tfplugin/Handshake.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void atMost(benchmark::State& state, const std::string& figure, double value, double limit) {
+  state.counters[figure + " <="] = value;
+  state.counters[figure + " limit"] = limit;
+}
+
+void atLeast(benchmark::State& state, const std::string& figure, double value, double limit) {
+  state.counters[figure + " >="] = value;
+  state.counters[figure + " limit"] = limit;
+}
+
+testsupport::HostOptions hostFor(const std::string& binary) {
+  testsupport::HostOptions o;
+  o.binary = binary;
+  return o;
+}
+
+// Threads a plugin's gRPC server cannot do without: the main thread (it waits for Shutdown),
+// one thread serving calls, gRPC's timer thread and its event engine's one worker.
+constexpr int kGrpcThreads = 4;
+
+void Summary_Start(benchmark::State& state) {
+  const std::string binary = bench::providerUnderTest();
+  for (auto _ : state) {
+    std::string clientCert = testsupport::TestHost::makeIdentity().certPem;
+    std::vector<double> times;
+    for (int i = 0; i < 25; ++i) {
+      testsupport::ProcessSpec launch;
+      launch.argv = {binary};
+      launch.cwd = "/tmp";
+      launch.env = {std::string(tfplugin::kMagicCookieKey) + "=" + tfplugin::kMagicCookieValue,
+                    "PLUGIN_PROTOCOL_VERSIONS=5,6", "PLUGIN_MIN_PORT=10000",
+                    "PLUGIN_MAX_PORT=25000", "PLUGIN_CLIENT_CERT=" + clientCert};
+      auto start = Clock::now();
+      testsupport::Child child = testsupport::startProcess(launch);
+      std::string line;
+      char c;
+      while (child.pid > 0 && ::read(child.stdoutFd, &c, 1) == 1 && c != '\n') line += c;
+      times.push_back(since(start) * 1000);
+      ::kill(child.pid, SIGTERM);
+      testsupport::finishProcess(child, std::chrono::seconds(5));
+      if (line.rfind("1|5|", 0) != 0) {
+        state.SkipWithError("no handshake line");
+        return;
+      }
+    }
+    atMost(state, "exec to handshake line, median (ms)", median(times), 5);
+
+    testsupport::TestHost host(hostFor(binary));
+    tfplugin5::GetProviderSchema::Response schema;
+    if (!host.start() || !host.getSchema(&schema).ok()) {
+      state.SkipWithError("GetSchema failed");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle
+    atMost(state, "memory after GetSchema (MB)", bench::residentKiB(host.pid()) / 1024.0, 6.5);
+    atMost(state, "idle threads beyond gRPC's " + std::to_string(kGrpcThreads),
+           bench::threadCount(host.pid()) - kGrpcThreads, 4);
+  }
+}
+BENCHMARK(Summary_Start)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+sdk::DynamicValue valueOf(const sdk::Type& type, const nlohmann::json& doc) {
+  sdk::DecodeError err;
+  auto v = sdk::decodeJson(type, doc.dump(), &err);
+  return sdk::encodeDynamic(v ? *v : sdk::Value::Null(type));
+}
+
+void toProto(const sdk::DynamicValue& from, tfplugin5::DynamicValue* to) {
+  to->set_msgpack(from.msgpack);
+}
+
+// 200 creates of a ferrox_server (plan, then apply: the device's POST and read-back GET) through
+// the plugin's gRPC server, against the bare client's same two exchanges.
+void Summary_Create(benchmark::State& state, const std::string& mode) {
+  constexpr int kCreates = 200;
+  const std::string binary = bench::providerUnderTest();
+  testsupport::SimulatorOptions simOptions;
+  simOptions.serverMode = mode;
+  testsupport::Simulator sim(simOptions);
+  for (auto _ : state) {
+    testsupport::HostOptions o = hostFor(binary);
+    o.env["SSL_CERT_FILE"] = sim.caFile();
+    testsupport::TestHost host(o);
+    tfplugin5::GetProviderSchema::Response schema;
+    if (!host.start() || !host.getSchema(&schema).ok()) {
+      state.SkipWithError("GetSchema failed");
+      return;
+    }
+    sdk::Provider definition = ferrox::Provider();
+    tfplugin5::Configure::Request configure;
+    toProto(valueOf(sdk::ImpliedType(definition.schema),
+                    {{"address", sim.address()}, {"username", "admin"}, {"password", "secret"}}),
+            configure.mutable_config());
+    tfplugin5::Configure::Response configured;
+    host.provider().Configure(testsupport::TestHost::context().get(), configure, &configured);
+    if (configured.diagnostics_size() > 0) {
+      state.SkipWithError(("Configure: " + configured.diagnostics(0).summary()).c_str());
+      return;
+    }
+
+    const sdk::Type type = sdk::ResourceType(definition.resources.at("ferrox_server").schema);
+    const std::string null = sdk::encodeDynamic(sdk::Value::Null(type)).msgpack;
+    double wall = 0, cpu = 0;
+    for (int i = 0; i < kCreates; ++i) {
+      sdk::DynamicValue config =
+          valueOf(type, {{"name", "p" + std::to_string(i)}, {"host", "10.0.0.1"}});
+      tfplugin5::PlanResourceChange::Request plan;
+      plan.set_type_name("ferrox_server");
+      plan.mutable_prior_state()->set_msgpack(null);
+      toProto(config, plan.mutable_proposed_new_state());
+      toProto(config, plan.mutable_config());
+      tfplugin5::PlanResourceChange::Response planned;
+      host.provider().PlanResourceChange(testsupport::TestHost::context().get(), plan, &planned);
+      tfplugin5::ApplyResourceChange::Request apply;
+      apply.set_type_name("ferrox_server");
+      apply.mutable_prior_state()->set_msgpack(null);
+      *apply.mutable_planned_state() = planned.planned_state();
+      toProto(config, apply.mutable_config());
+      apply.set_planned_private(planned.planned_private());
+      tfplugin5::ApplyResourceChange::Response applied;
+      double cpu0 = bench::cpuSeconds(host.pid());
+      auto start = Clock::now();
+      grpc::Status st = host.provider().ApplyResourceChange(testsupport::TestHost::context().get(),
+                                                            apply, &applied);
+      wall += since(start);
+      cpu += bench::cpuSeconds(host.pid()) - cpu0;
+      if (!st.ok() || applied.diagnostics_size() > 0) {
+        std::string why =
+            st.ok() ? applied.diagnostics(0).summary() + ": " + applied.diagnostics(0).detail()
+                    : st.error_message();
+        state.SkipWithError(("a create failed: " + why).c_str());
+        return;
+      }
+    }
+    const long rss = bench::residentKiB(host.pid());
+
+    size_t colon = sim.address().rfind(':');
+    bench::BareClient bare(sim.address().substr(0, colon),
+                           std::stoi(sim.address().substr(colon + 1)), sim.caFile());
+    const std::string auth = "Q42 " + testsupport::SimulatorOptions{}.signature;
+    double bareWall = 0, bareCpu = 0;
+    for (int i = 0; i < kCreates; ++i) {
+      std::string name = "b" + std::to_string(i);
+      double cpu0 = bench::ownThreadCpuSeconds();
+      auto start = Clock::now();
+      int made = bare.exchange("POST", "/devcfg/v3/slb/server",
+                               R"({"server":{"name":")" + name + R"(","host":"10.0.0.1"}})", auth);
+      int read = bare.exchange("GET", "/devcfg/v3/slb/server/" + name, "", auth);
+      bareWall += since(start);
+      bareCpu += bench::ownThreadCpuSeconds() - cpu0;
+      if (made != 200 || read != 200) {
+        state.SkipWithError(
+            ("a bare exchange failed: " + std::to_string(made) + " " + std::to_string(read))
+                .c_str());
+        return;
+      }
+    }
+    const std::string m = " (" + mode + " mode)";
+    state.counters["create: provider wall (ms)" + m] = wall / kCreates * 1000;
+    state.counters["create: bare client wall (ms)" + m] = bareWall / kCreates * 1000;
+    state.counters["create: provider CPU (ms)" + m] = cpu / kCreates * 1000;
+    state.counters["create: bare client CPU (ms)" + m] = bareCpu / kCreates * 1000;
+    atMost(state, "create: provider wall / bare client wall" + m, wall / bareWall, 1.1);
+    atMost(state, "create: provider CPU / bare client CPU" + m, cpu / bareCpu, 1.5);
+    atMost(state, "memory after 200 operations (MB)" + m, rss / 1024.0, 8);
+  }
+}
+BENCHMARK_CAPTURE(Summary_Create, fast, std::string("fast"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Summary_Create, common, std::string("common"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+std::string servers(const std::string& address, int count) {
+  return "provider \"ferrox\" {\n  address  = \"" + address +
+         "\"\n  username = \"admin\"\n  password = \"secret\"\n}\n"
+         "resource \"ferrox_server\" \"s\" {\n  count = " +
+         std::to_string(count) +
+         "\n  name  = \"s${count.index}\"\n  host  = \"10.0.0.1\"\n"
+         "  port_list {\n    port_number = 80\n    protocol    = \"tcp\"\n  }\n}\n";
+}
+
+struct Timed {
+  double seconds = 0;
+  double providerCpu = 0;
+  long providerPeakKiB = 0;
+  bool ok = false;
+};
+
+// One terraform command, timed, with the CPU and peak memory of the provider processes it ran.
+Timed timed(testsupport::TerraformWorkspace& ws, const std::vector<std::string>& args) {
+  Timed t;
+  bench::ProviderWatch watch;
+  auto start = Clock::now();
+  testsupport::RunResult r = ws.run(args);
+  t.seconds = since(start);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  t.providerCpu = watch.cpuSeconds();
+  t.providerPeakKiB = watch.peakKiB();
+  t.ok = r.exitCode == 0;
+  return t;
+}
+
+// Median wall time of `repeat` applies of `count` servers (each destroyed again, untimed).
+Timed applyServers(const std::string& binary, const std::string& mode, int count, int parallelism,
+                   int repeat) {
+  testsupport::SimulatorOptions simOptions;
+  simOptions.serverMode = mode;
+  testsupport::Simulator sim(simOptions);
+  testsupport::TerraformWorkspace ws(binary);
+  ws.setTimeLimit(std::chrono::seconds(900));
+  ws.setEnv("SSL_CERT_FILE", sim.caFile());
+  ws.writeConfig(servers(sim.address(), count));
+  Timed failed;
+  if (ws.init().exitCode != 0) return failed;
+  std::vector<Timed> runs;
+  const std::string p = "-parallelism=" + std::to_string(parallelism);
+  for (int i = 0; i < repeat; ++i) {
+    Timed t = timed(ws, {"apply", "-auto-approve", p});
+    if (!t.ok || ws.run({"destroy", "-auto-approve", p}).exitCode != 0) return failed;
+    runs.push_back(t);
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+void Summary_Apply200(benchmark::State& state) {
+  const std::string binary = bench::providerUnderTest();
+  for (auto _ : state) {
+    Timed fast = applyServers(binary, "fast", 200, 10, 3);
+    Timed common = applyServers(binary, "common", 200, 10, 3);
+    if (!fast.ok || !common.ok) {
+      state.SkipWithError("terraform apply failed");
+      return;
+    }
+    state.counters["apply 200 servers (s) (fast mode)"] = fast.seconds;
+    state.counters["apply 200 servers (s) (common mode)"] = common.seconds;
+    state.counters["apply 200: provider CPU share of wall (fast mode)"] =
+        fast.providerCpu / fast.seconds;
+    state.counters["apply 200: provider CPU share of wall (common mode)"] =
+        common.providerCpu / common.seconds;
+    atMost(state, "apply 200: common mode / fast mode", common.seconds / fast.seconds, 1.1);
+  }
+}
+BENCHMARK(Summary_Apply200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Against the baseline binary ($FERROX_BENCH_BASELINE): the same applies in the common mode.
+void Summary_ApplyAgainstBaseline(benchmark::State& state) {
+  const std::string binary = bench::providerUnderTest(), baseline = bench::baselineProvider();
+  for (auto _ : state) {
+    if (baseline.empty()) {
+      state.SkipWithError("FERROX_BENCH_BASELINE names no baseline provider");
+      return;
+    }
+    Timed before = applyServers(baseline, "common", 60, 10, 5);
+    Timed after = applyServers(binary, "common", 60, 10, 5);
+    if (!before.ok || !after.ok) {
+      state.SkipWithError("terraform apply failed");
+      return;
+    }
+    state.counters["apply 60 servers -parallelism=10 (s), baseline"] = before.seconds;
+    state.counters["apply 60 servers -parallelism=10 (s)"] = after.seconds;
+    atLeast(state, "apply 60: speed-up over baseline", before.seconds / after.seconds, 1.6);
+    if (bench::largeRuns()) {
+      Timed bigBefore = applyServers(baseline, "common", 1000, 50, 1);
+      Timed bigAfter = applyServers(binary, "common", 1000, 50, 1);
+      if (!bigBefore.ok || !bigAfter.ok) {
+        state.SkipWithError("terraform apply of 1,000 servers failed");
+        return;
+      }
+      state.counters["apply 1000 servers -parallelism=50 (s), baseline"] = bigBefore.seconds;
+      state.counters["apply 1000 servers -parallelism=50 (s)"] = bigAfter.seconds;
+      atLeast(state, "apply 1000: speed-up over baseline", bigBefore.seconds / bigAfter.seconds,
+              1.8);
+    }
+  }
+}
+BENCHMARK(Summary_ApplyAgainstBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
