@@ -4,6 +4,8 @@
 #include "util/customlogger.h"
 
 namespace client {
+
+template struct wire::Codec<Ethernet>;
 namespace {
 
 constexpr Collection kInterfaces("/devcfg/v3/interface/ethernet");

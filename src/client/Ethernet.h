@@ -20,6 +20,11 @@ struct Address {
   std::string Ipv4Netmask;
 };
 
+template <>
+inline constexpr auto wire::fields<Address> =
+    wire::table(wire::field("Ipv4Address", "ipv4-address", &Address::Ipv4Address),
+                wire::field("Ipv4Netmask", "ipv4-netmask", &Address::Ipv4Netmask));
+
 // The interface's IP configuration; always written, {} when empty.
 struct IP {
   std::string UUID;
@@ -27,16 +32,33 @@ struct IP {
   std::vector<Address> Ipv4Address;
 };
 
+template <>
+inline constexpr auto wire::fields<IP> = wire::table(wire::field("UUID", "uuid", &IP::UUID),
+                                                     wire::field("Dhcp", "dhcp", &IP::Dhcp),
+                                                     wire::field("Ipv4Address", "address-list",
+                                                                 &IP::Ipv4Address));
+
 struct MonitorList {
   int64_t MonitorVlan = 0;
   std::string Monitor;
   int64_t MirrorIndex = 0;
 };
 
+template <>
+inline constexpr auto wire::fields<MonitorList> =
+    wire::table(wire::field("MonitorVlan", "monitor-vlan", &MonitorList::MonitorVlan),
+                wire::field("Monitor", "monitor", &MonitorList::Monitor),
+                wire::field("MirrorIndex", "mirror-index", &MonitorList::MirrorIndex));
+
 struct UdldTimeoutCfg {
   int64_t Slow = 0;
   int64_t Fast = 0;
 };
+
+template <>
+inline constexpr auto wire::fields<UdldTimeoutCfg> =
+    wire::table(wire::field("Slow", "slow", &UdldTimeoutCfg::Slow),
+                wire::field("Fast", "fast", &UdldTimeoutCfg::Fast));
 
 struct TrunkGroupList {
   std::string UUID;
@@ -49,6 +71,18 @@ struct TrunkGroupList {
   int64_t AdminKey = 0;
   int64_t PortPriority = 0;
 };
+
+template <>
+inline constexpr auto wire::fields<TrunkGroupList> =
+    wire::table(wire::field("UUID", "uuid", &TrunkGroupList::UUID),
+                wire::field("TrunkNumber", "trunk-number", &TrunkGroupList::TrunkNumber),
+                wire::field("UserTag", "user-tag", &TrunkGroupList::UserTag),
+                wire::field("UdldTimeoutCfg", "udld-timeout-cfg", &TrunkGroupList::UdldTimeoutCfg),
+                wire::field("Mode", "mode", &TrunkGroupList::Mode),
+                wire::field("Timeout", "timeout", &TrunkGroupList::Timeout),
+                wire::field("Type", "type", &TrunkGroupList::Type),
+                wire::field("AdminKey", "admin-key", &TrunkGroupList::AdminKey),
+                wire::field("PortPriority", "port-priority", &TrunkGroupList::PortPriority));
 
 // One interface's configuration.
 struct EthernetInstance {
@@ -78,80 +112,45 @@ struct EthernetInstance {
   int64_t FlowControl = 0;
 };
 
+template <>
+inline constexpr auto wire::fields<EthernetInstance> = wire::table(
+    wire::field("FecForcedOn", "fec-forced-on", &EthernetInstance::FecForcedOn),
+    wire::field("TrapSource", "trap-source", &EthernetInstance::TrapSource),
+    wire::field("Dhcp", "ip", &EthernetInstance::Dhcp),
+    wire::field("UUID", "uuid", &EthernetInstance::UUID),
+    wire::field("Speed", "speed", &EthernetInstance::Speed),
+    wire::field("MediaTypeCopper", "media-type-copper", &EthernetInstance::MediaTypeCopper),
+    wire::field("Ifnum", "ifnum", &EthernetInstance::Ifnum),
+    wire::field("L3VlanFwdDisable", "l3-vlan-fwd-disable", &EthernetInstance::L3VlanFwdDisable),
+    wire::field("RemoveVlanTag", "remove-vlan-tag", &EthernetInstance::RemoveVlanTag),
+    wire::field("MonitorList", "monitor-list", &EthernetInstance::MonitorList),
+    wire::field("CPUProcess", "cpu-process", &EthernetInstance::CPUProcess),
+    wire::field("AutoNegEnable", "auto-neg-enable", &EthernetInstance::AutoNegEnable),
+    wire::field("TrafficDistributionMode", "traffic-distribution-mode",
+                &EthernetInstance::TrafficDistributionMode),
+    wire::field("TrunkGroupList", "trunk-group-list", &EthernetInstance::TrunkGroupList),
+    wire::field("CPUProcessDir", "cpu-process-dir", &EthernetInstance::CPUProcessDir),
+    wire::field("Name", "name", &EthernetInstance::Name),
+    wire::field("Duplexity", "duplexity", &EthernetInstance::Duplexity),
+    wire::field("UserTag", "user-tag", &EthernetInstance::UserTag),
+    wire::field("Mtu", "mtu", &EthernetInstance::Mtu),
+    wire::field("SamplingEnable", "sampling-enable", &EthernetInstance::SamplingEnable),
+    wire::field("LoadInterval", "load-interval", &EthernetInstance::LoadInterval),
+    wire::field("Action", "action", &EthernetInstance::Action),
+    wire::field("FecForcedOff", "fec-forced-off", &EthernetInstance::FecForcedOff),
+    wire::field("FlowControl", "flow-control", &EthernetInstance::FlowControl));
+
 // The wrapper document: {"ethernet":{...}}.
 struct Ethernet {
   EthernetInstance UUID;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::Address> =
-    wire::table(wire::field("Ipv4Address", "ipv4-address", &client::Address::Ipv4Address),
-                wire::field("Ipv4Netmask", "ipv4-netmask", &client::Address::Ipv4Netmask));
+inline constexpr auto wire::fields<Ethernet> = wire::table(wire::field("UUID", "ethernet",
+                                                                       &Ethernet::UUID));
 
-template <>
-inline constexpr auto client::wire::fields<client::IP> = wire::table(
-    wire::field("UUID", "uuid", &client::IP::UUID), wire::field("Dhcp", "dhcp", &client::IP::Dhcp),
-    wire::field("Ipv4Address", "address-list", &client::IP::Ipv4Address));
-
-template <>
-inline constexpr auto client::wire::fields<client::MonitorList> =
-    wire::table(wire::field("MonitorVlan", "monitor-vlan", &client::MonitorList::MonitorVlan),
-                wire::field("Monitor", "monitor", &client::MonitorList::Monitor),
-                wire::field("MirrorIndex", "mirror-index", &client::MonitorList::MirrorIndex));
-
-template <>
-inline constexpr auto client::wire::fields<client::UdldTimeoutCfg> =
-    wire::table(wire::field("Slow", "slow", &client::UdldTimeoutCfg::Slow),
-                wire::field("Fast", "fast", &client::UdldTimeoutCfg::Fast));
-
-template <>
-inline constexpr auto client::wire::fields<client::TrunkGroupList> = wire::table(
-    wire::field("UUID", "uuid", &client::TrunkGroupList::UUID),
-    wire::field("TrunkNumber", "trunk-number", &client::TrunkGroupList::TrunkNumber),
-    wire::field("UserTag", "user-tag", &client::TrunkGroupList::UserTag),
-    wire::field("UdldTimeoutCfg", "udld-timeout-cfg", &client::TrunkGroupList::UdldTimeoutCfg),
-    wire::field("Mode", "mode", &client::TrunkGroupList::Mode),
-    wire::field("Timeout", "timeout", &client::TrunkGroupList::Timeout),
-    wire::field("Type", "type", &client::TrunkGroupList::Type),
-    wire::field("AdminKey", "admin-key", &client::TrunkGroupList::AdminKey),
-    wire::field("PortPriority", "port-priority", &client::TrunkGroupList::PortPriority));
-
-template <>
-inline constexpr auto client::wire::fields<client::EthernetInstance> = wire::table(
-    wire::field("FecForcedOn", "fec-forced-on", &client::EthernetInstance::FecForcedOn),
-    wire::field("TrapSource", "trap-source", &client::EthernetInstance::TrapSource),
-    wire::field("Dhcp", "ip", &client::EthernetInstance::Dhcp),
-    wire::field("UUID", "uuid", &client::EthernetInstance::UUID),
-    wire::field("Speed", "speed", &client::EthernetInstance::Speed),
-    wire::field("MediaTypeCopper", "media-type-copper", &client::EthernetInstance::MediaTypeCopper),
-    wire::field("Ifnum", "ifnum", &client::EthernetInstance::Ifnum),
-    wire::field("L3VlanFwdDisable", "l3-vlan-fwd-disable",
-                &client::EthernetInstance::L3VlanFwdDisable),
-    wire::field("RemoveVlanTag", "remove-vlan-tag", &client::EthernetInstance::RemoveVlanTag),
-    wire::field("MonitorList", "monitor-list", &client::EthernetInstance::MonitorList),
-    wire::field("CPUProcess", "cpu-process", &client::EthernetInstance::CPUProcess),
-    wire::field("AutoNegEnable", "auto-neg-enable", &client::EthernetInstance::AutoNegEnable),
-    wire::field("TrafficDistributionMode", "traffic-distribution-mode",
-                &client::EthernetInstance::TrafficDistributionMode),
-    wire::field("TrunkGroupList", "trunk-group-list", &client::EthernetInstance::TrunkGroupList),
-    wire::field("CPUProcessDir", "cpu-process-dir", &client::EthernetInstance::CPUProcessDir),
-    wire::field("Name", "name", &client::EthernetInstance::Name),
-    wire::field("Duplexity", "duplexity", &client::EthernetInstance::Duplexity),
-    wire::field("UserTag", "user-tag", &client::EthernetInstance::UserTag),
-    wire::field("Mtu", "mtu", &client::EthernetInstance::Mtu),
-    wire::field("SamplingEnable", "sampling-enable", &client::EthernetInstance::SamplingEnable),
-    wire::field("LoadInterval", "load-interval", &client::EthernetInstance::LoadInterval),
-    wire::field("Action", "action", &client::EthernetInstance::Action),
-    wire::field("FecForcedOff", "fec-forced-off", &client::EthernetInstance::FecForcedOff),
-    wire::field("FlowControl", "flow-control", &client::EthernetInstance::FlowControl));
-
-template <>
-inline constexpr auto client::wire::fields<client::Ethernet> =
-    wire::table(wire::field("UUID", "ethernet", &client::Ethernet::UUID));
-
-namespace client {
+// The document's walks are compiled once, in Ethernet.cpp.
+extern template struct wire::Codec<Ethernet>;
 
 // The outcome of each interface's PUT, by interface number.
 using EthernetOutcomes = std::map<int64_t, Outcome>;

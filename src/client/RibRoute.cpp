@@ -3,6 +3,8 @@
 #include "util/customlogger.h"
 
 namespace client {
+
+template struct wire::Codec<Rib>;
 namespace {
 
 constexpr Collection kRoutes("/devcfg/v3/ip/route/rib");

@@ -19,6 +19,7 @@ struct IPNexthopLif {
   std::string DescriptionNexthopLif;
   int64_t Lif = 0;
 };
+
 template <>
 inline constexpr auto wire::fields<IPNexthopLif> =
     wire::table(wire::field("DescriptionNexthopLif", "description-nexthop-lif",
@@ -31,6 +32,7 @@ struct IPNexthopIpv4 {
   std::string IPNextHop;
   int64_t DistanceNexthopIP = 0;
 };
+
 template <>
 inline constexpr auto wire::fields<IPNexthopIpv4> = wire::table(
     wire::field("DescriptionNexthopIP", "description-nexthop-ip",
@@ -45,6 +47,7 @@ struct IPNexthopTunnel {
   int64_t DistanceNexthopTunnel = 0;
   std::string DescriptionNexthopTunnel;
 };
+
 template <>
 inline constexpr auto wire::fields<IPNexthopTunnel> = wire::table(
     wire::field("Tunnel", "tunnel", &IPNexthopTunnel::Tunnel),
@@ -61,6 +64,7 @@ struct IPNexthopPartition {
   std::string DescriptionNexthopPartition;
   std::string DescriptionPartitionVrid;
 };
+
 template <>
 inline constexpr auto wire::fields<IPNexthopPartition> =
     wire::table(wire::field("PartitionName", "partition-name", &IPNexthopPartition::PartitionName),
@@ -83,6 +87,7 @@ struct RibInst {
   std::string IPMask;
   std::string Instance;
 };
+
 template <>
 inline constexpr auto wire::fields<RibInst> =
     wire::table(wire::field("Lif", "ip-nexthop-lif", &RibInst::Lif),
@@ -98,8 +103,12 @@ inline constexpr auto wire::fields<RibInst> =
 struct Rib {
   RibInst UUID;
 };
+
 template <>
 inline constexpr auto wire::fields<Rib> = wire::table(wire::field("UUID", "rib", &Rib::UUID));
+
+// The document's walks are compiled once, in RibRoute.cpp.
+extern template struct wire::Codec<Rib>;
 
 // The route's identity: the destination, "+/" and the mask.
 std::string ribRouteIdentity(std::string_view destination, std::string_view mask);

@@ -13,8 +13,8 @@ struct SamplingEnable {
   std::string Counters1;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::SamplingEnable> = client::wire::table(
-    client::wire::field("Counters1", "counters1", &client::SamplingEnable::Counters1));
+inline constexpr auto wire::fields<SamplingEnable> =
+    wire::table(wire::field("Counters1", "counters1", &SamplingEnable::Counters1));
+
+}  // namespace client

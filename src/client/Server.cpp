@@ -3,6 +3,8 @@
 #include "util/customlogger.h"
 
 namespace client {
+
+template struct wire::Codec<Server>;
 namespace {
 
 constexpr Collection kServers("/devcfg/v3/slb/server");

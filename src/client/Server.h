@@ -24,16 +24,12 @@ struct AlternatePort {
   int64_t AlternateServerPort = 0;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::AlternatePort> = wire::table(
-    wire::field("AlternateName", "alternate-name", &client::AlternatePort::AlternateName),
-    wire::field("Alternate", "alternate", &client::AlternatePort::Alternate),
-    wire::field("AlternateServerPort", "alternate-server-port",
-                &client::AlternatePort::AlternateServerPort));
-
-namespace client {
+inline constexpr auto wire::fields<AlternatePort> =
+    wire::table(wire::field("AlternateName", "alternate-name", &AlternatePort::AlternateName),
+                wire::field("Alternate", "alternate", &AlternatePort::Alternate),
+                wire::field("AlternateServerPort", "alternate-server-port",
+                            &AlternatePort::AlternateServerPort));
 
 // One alternate server (element of the server's "alternate-server").
 struct AlternateServer {
@@ -41,14 +37,10 @@ struct AlternateServer {
   int64_t Alternate = 0;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::AlternateServer> = wire::table(
-    wire::field("AlternateName", "alternate-name", &client::AlternateServer::AlternateName),
-    wire::field("Alternate", "alternate", &client::AlternateServer::Alternate));
-
-namespace client {
+inline constexpr auto wire::fields<AlternateServer> =
+    wire::table(wire::field("AlternateName", "alternate-name", &AlternateServer::AlternateName),
+                wire::field("Alternate", "alternate", &AlternateServer::Alternate));
 
 // One service port of a real server (element of "port-list").
 struct PortLists {
@@ -78,41 +70,35 @@ struct PortLists {
   int64_t NoLogging = 0;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::PortLists> = wire::table(
-    wire::field("HealthCheckDisable", "health-check-disable",
-                &client::PortLists::HealthCheckDisable),
-    wire::field("Protocol", "protocol", &client::PortLists::Protocol),
-    wire::field("Weight", "weight", &client::PortLists::Weight),
+inline constexpr auto wire::fields<PortLists> = wire::table(
+    wire::field("HealthCheckDisable", "health-check-disable", &PortLists::HealthCheckDisable),
+    wire::field("Protocol", "protocol", &PortLists::Protocol),
+    wire::field("Weight", "weight", &PortLists::Weight),
     wire::field("SharedRportHealthCheck", "shared-rport-health-check",
-                &client::PortLists::SharedRportHealthCheck),
-    wire::field("StatsDataAction", "stats-data-action", &client::PortLists::StatsDataAction),
+                &PortLists::SharedRportHealthCheck),
+    wire::field("StatsDataAction", "stats-data-action", &PortLists::StatsDataAction),
     wire::field("HealthCheckFollowPort", "health-check-follow-port",
-                &client::PortLists::HealthCheckFollowPort),
-    wire::field("TemplatePort", "template-port", &client::PortLists::TemplatePort),
-    wire::field("ConnLimit", "conn-limit", &client::PortLists::ConnLimit),
-    wire::field("UUID", "uuid", &client::PortLists::UUID),
-    wire::field("SupportHTTP2", "support-http2", &client::PortLists::SupportHTTP2),
-    wire::field("Counters1", "sampling-enable", &client::PortLists::Counters1),
-    wire::field("NoSsl", "no-ssl", &client::PortLists::NoSsl),
-    wire::field("FollowPortProtocol", "follow-port-protocol",
-                &client::PortLists::FollowPortProtocol),
-    wire::field("TemplateServerSsl", "template-server-ssl", &client::PortLists::TemplateServerSsl),
-    wire::field("AlternateName", "alternate-port", &client::PortLists::AlternateName),
-    wire::field("PortNumber", "port-number", &client::PortLists::PortNumber),
-    wire::field("ExtendedStats", "extended-stats", &client::PortLists::ExtendedStats),
+                &PortLists::HealthCheckFollowPort),
+    wire::field("TemplatePort", "template-port", &PortLists::TemplatePort),
+    wire::field("ConnLimit", "conn-limit", &PortLists::ConnLimit),
+    wire::field("UUID", "uuid", &PortLists::UUID),
+    wire::field("SupportHTTP2", "support-http2", &PortLists::SupportHTTP2),
+    wire::field("Counters1", "sampling-enable", &PortLists::Counters1),
+    wire::field("NoSsl", "no-ssl", &PortLists::NoSsl),
+    wire::field("FollowPortProtocol", "follow-port-protocol", &PortLists::FollowPortProtocol),
+    wire::field("TemplateServerSsl", "template-server-ssl", &PortLists::TemplateServerSsl),
+    wire::field("AlternateName", "alternate-port", &PortLists::AlternateName),
+    wire::field("PortNumber", "port-number", &PortLists::PortNumber),
+    wire::field("ExtendedStats", "extended-stats", &PortLists::ExtendedStats),
     wire::field("RportHealthCheckShared", "rport-health-check-shared",
-                &client::PortLists::RportHealthCheckShared),
-    wire::field("ConnResume", "conn-resume", &client::PortLists::ConnResume),
-    wire::field("UserTag", "user-tag", &client::PortLists::UserTag),
-    wire::field("Range", "range", &client::PortLists::Range),
-    wire::field("Action", "action", &client::PortLists::Action),
-    wire::field("HealthCheck", "health-check", &client::PortLists::HealthCheck),
-    wire::field("NoLogging", "no-logging", &client::PortLists::NoLogging));
-
-namespace client {
+                &PortLists::RportHealthCheckShared),
+    wire::field("ConnResume", "conn-resume", &PortLists::ConnResume),
+    wire::field("UserTag", "user-tag", &PortLists::UserTag),
+    wire::field("Range", "range", &PortLists::Range),
+    wire::field("Action", "action", &PortLists::Action),
+    wire::field("HealthCheck", "health-check", &PortLists::HealthCheck),
+    wire::field("NoLogging", "no-logging", &PortLists::NoLogging));
 
 // One real server: a back-end host with its ports, alternates and counters.
 struct ServerInstance {
@@ -144,54 +130,47 @@ struct ServerInstance {
   int64_t NoLogging = 0;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::ServerInstance> = wire::table(
-    wire::field("HealthCheckDisable", "health-check-disable",
-                &client::ServerInstance::HealthCheckDisable),
-    wire::field("PortNumber", "port-list", &client::ServerInstance::PortNumber),
-    wire::field("StatsDataAction", "stats-data-action", &client::ServerInstance::StatsDataAction),
-    wire::field("SlowStart", "slow-start", &client::ServerInstance::SlowStart),
-    wire::field("Weight", "weight", &client::ServerInstance::Weight),
-    wire::field("SpoofingCache", "spoofing-cache", &client::ServerInstance::SpoofingCache),
-    wire::field("ResolveAs", "resolve-as", &client::ServerInstance::ResolveAs),
-    wire::field("ConnLimit", "conn-limit", &client::ServerInstance::ConnLimit),
-    wire::field("UUID", "uuid", &client::ServerInstance::UUID),
-    wire::field("FqdnName", "fqdn-name", &client::ServerInstance::FqdnName),
-    wire::field("ExternalIP", "external-ip", &client::ServerInstance::ExternalIP),
-    wire::field("HealthCheckShared", "health-check-shared",
-                &client::ServerInstance::HealthCheckShared),
-    wire::field("Ipv6", "ipv6", &client::ServerInstance::Ipv6),
-    wire::field("TemplateServer", "template-server", &client::ServerInstance::TemplateServer),
-    wire::field("ServerIpv6Addr", "server-ipv6-addr", &client::ServerInstance::ServerIpv6Addr),
-    wire::field("AlternateName", "alternate-server", &client::ServerInstance::AlternateName),
+inline constexpr auto wire::fields<ServerInstance> = wire::table(
+    wire::field("HealthCheckDisable", "health-check-disable", &ServerInstance::HealthCheckDisable),
+    wire::field("PortNumber", "port-list", &ServerInstance::PortNumber),
+    wire::field("StatsDataAction", "stats-data-action", &ServerInstance::StatsDataAction),
+    wire::field("SlowStart", "slow-start", &ServerInstance::SlowStart),
+    wire::field("Weight", "weight", &ServerInstance::Weight),
+    wire::field("SpoofingCache", "spoofing-cache", &ServerInstance::SpoofingCache),
+    wire::field("ResolveAs", "resolve-as", &ServerInstance::ResolveAs),
+    wire::field("ConnLimit", "conn-limit", &ServerInstance::ConnLimit),
+    wire::field("UUID", "uuid", &ServerInstance::UUID),
+    wire::field("FqdnName", "fqdn-name", &ServerInstance::FqdnName),
+    wire::field("ExternalIP", "external-ip", &ServerInstance::ExternalIP),
+    wire::field("HealthCheckShared", "health-check-shared", &ServerInstance::HealthCheckShared),
+    wire::field("Ipv6", "ipv6", &ServerInstance::Ipv6),
+    wire::field("TemplateServer", "template-server", &ServerInstance::TemplateServer),
+    wire::field("ServerIpv6Addr", "server-ipv6-addr", &ServerInstance::ServerIpv6Addr),
+    wire::field("AlternateName", "alternate-server", &ServerInstance::AlternateName),
     wire::field("SharedPartitionHealthCheck", "shared-partition-health-check",
-                &client::ServerInstance::SharedPartitionHealthCheck),
-    wire::field("Host", "host", &client::ServerInstance::Host),
-    wire::field("ExtendedStats", "extended-stats", &client::ServerInstance::ExtendedStats),
-    wire::field("ConnResume", "conn-resume", &client::ServerInstance::ConnResume),
-    wire::field("Name", "name", &client::ServerInstance::Name),
-    wire::field("UserTag", "user-tag", &client::ServerInstance::UserTag),
-    wire::field("Counters1", "sampling-enable", &client::ServerInstance::Counters1),
-    wire::field("Action", "action", &client::ServerInstance::Action),
-    wire::field("HealthCheck", "health-check", &client::ServerInstance::HealthCheck),
-    wire::field("NoLogging", "no-logging", &client::ServerInstance::NoLogging));
-
-namespace client {
+                &ServerInstance::SharedPartitionHealthCheck),
+    wire::field("Host", "host", &ServerInstance::Host),
+    wire::field("ExtendedStats", "extended-stats", &ServerInstance::ExtendedStats),
+    wire::field("ConnResume", "conn-resume", &ServerInstance::ConnResume),
+    wire::field("Name", "name", &ServerInstance::Name),
+    wire::field("UserTag", "user-tag", &ServerInstance::UserTag),
+    wire::field("Counters1", "sampling-enable", &ServerInstance::Counters1),
+    wire::field("Action", "action", &ServerInstance::Action),
+    wire::field("HealthCheck", "health-check", &ServerInstance::HealthCheck),
+    wire::field("NoLogging", "no-logging", &ServerInstance::NoLogging));
 
 // The whole document of every real-server request and reply.
 struct Server {
   ServerInstance Name;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::Server> =
-    wire::table(wire::field("Name", "server", &client::Server::Name));
+inline constexpr auto wire::fields<Server> = wire::table(wire::field("Name", "server",
+                                                                     &Server::Name));
 
-namespace client {
+// The document's walks are compiled once, in Server.cpp.
+extern template struct wire::Codec<Server>;
 
 // "GET" /devcfg/v3/slb/server/<name>: the decoded document (when the body decoded), the
 // exchange error (when there was no reply) and the outcome.

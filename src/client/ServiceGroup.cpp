@@ -1,6 +1,8 @@
 #include "client/ServiceGroup.h"
 
 namespace client {
+
+template struct wire::Codec<ServiceGroup>;
 namespace {
 
 constexpr Collection kServiceGroups("/devcfg/v3/slb/service-group");

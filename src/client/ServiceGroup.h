@@ -20,6 +20,11 @@ struct Priorities {
   std::string PriorityAction;
 };
 
+template <>
+inline constexpr auto wire::fields<Priorities> =
+    wire::table(wire::field("Priority", "priority", &Priorities::Priority),
+                wire::field("PriorityAction", "priority-action", &Priorities::PriorityAction));
+
 // One member of "member-list".
 struct MemberList {
   int64_t MemberPriority = 0;
@@ -36,6 +41,22 @@ struct MemberList {
   int64_t Port = 0;
   int64_t MemberStatsDataDisable = 0;
 };
+
+template <>
+inline constexpr auto wire::fields<MemberList> = wire::table(
+    wire::field("MemberPriority", "member-priority", &MemberList::MemberPriority),
+    wire::field("UUID", "uuid", &MemberList::UUID),
+    wire::field("FqdnName", "fqdn-name", &MemberList::FqdnName),
+    wire::field("ResolveAs", "resolve-as", &MemberList::ResolveAs),
+    wire::field("Counters1", "sampling-enable", &MemberList::Counters1),
+    wire::field("MemberTemplate", "member-template", &MemberList::MemberTemplate),
+    wire::field("Name", "name", &MemberList::Name), wire::field("Host", "host", &MemberList::Host),
+    wire::field("UserTag", "user-tag", &MemberList::UserTag),
+    wire::field("MemberState", "member-state", &MemberList::MemberState),
+    wire::field("ServerIpv6Addr", "server-ipv6-addr", &MemberList::ServerIpv6Addr),
+    wire::field("Port", "port", &MemberList::Port),
+    wire::field("MemberStatsDataDisable", "member-stats-data-disable",
+                &MemberList::MemberStatsDataDisable));
 
 // One service group.
 struct ServiceGroupInstance {
@@ -94,112 +115,97 @@ struct ServiceGroupInstance {
   std::string HealthCheck;
 };
 
+template <>
+inline constexpr auto wire::fields<ServiceGroupInstance> = wire::table(
+    wire::field("ConnRate", "conn-rate", &ServiceGroupInstance::ConnRate),
+    wire::field("ResetOnServerSelectionFail", "reset-on-server-selection-fail",
+                &ServiceGroupInstance::ResetOnServerSelectionFail),
+    wire::field("HealthCheckDisable", "health-check-disable",
+                &ServiceGroupInstance::HealthCheckDisable),
+    wire::field("Protocol", "protocol", &ServiceGroupInstance::Protocol),
+    wire::field("TrafficReplicationMirrorIPRepl", "traffic-replication-mirror-ip-repl",
+                &ServiceGroupInstance::TrafficReplicationMirrorIPRepl),
+    wire::field("ResetPriorityAffinity", "reset-priority-affinity",
+                &ServiceGroupInstance::ResetPriorityAffinity),
+    wire::field("Priority", "priorities", &ServiceGroupInstance::Priority),
+    wire::field("MinActiveMember", "min-active-member", &ServiceGroupInstance::MinActiveMember),
+    wire::field("Host", "member-list", &ServiceGroupInstance::Host),
+    wire::field("StatsDataAction", "stats-data-action", &ServiceGroupInstance::StatsDataAction),
+    wire::field("TrafficReplicationMirrorDaRepl", "traffic-replication-mirror-da-repl",
+                &ServiceGroupInstance::TrafficReplicationMirrorDaRepl),
+    wire::field("TemplatePolicyShared", "template-policy-shared",
+                &ServiceGroupInstance::TemplatePolicyShared),
+    wire::field("RptExtServer", "rpt-ext-server", &ServiceGroupInstance::RptExtServer),
+    wire::field("TemplatePort", "template-port", &ServiceGroupInstance::TemplatePort),
+    wire::field("ConnRateGracePeriod", "conn-rate-grace-period",
+                &ServiceGroupInstance::ConnRateGracePeriod),
+    wire::field("L4SessionUsageDuration", "l4-session-usage-duration",
+                &ServiceGroupInstance::L4SessionUsageDuration),
+    wire::field("UUID", "uuid", &ServiceGroupInstance::UUID),
+    wire::field("BackupServerEventLog", "backup-server-event-log",
+                &ServiceGroupInstance::BackupServerEventLog),
+    wire::field("LcMethod", "lc-method", &ServiceGroupInstance::LcMethod),
+    wire::field("PseudoRoundRobin", "pseudo-round-robin", &ServiceGroupInstance::PseudoRoundRobin),
+    wire::field("SharedPartitionPolicyTemplate", "shared-partition-policy-template",
+                &ServiceGroupInstance::SharedPartitionPolicyTemplate),
+    wire::field("L4SessionUsageRevertRate", "l4-session-usage-revert-rate",
+                &ServiceGroupInstance::L4SessionUsageRevertRate),
+    wire::field("SharedPartitionSvcgrpHealthCheck", "shared-partition-svcgrp-health-check",
+                &ServiceGroupInstance::SharedPartitionSvcgrpHealthCheck),
+    wire::field("TemplateServer", "template-server", &ServiceGroupInstance::TemplateServer),
+    wire::field("SvcgrpHealthCheckShared", "svcgrp-health-check-shared",
+                &ServiceGroupInstance::SvcgrpHealthCheckShared),
+    wire::field("TrafficReplicationMirror", "traffic-replication-mirror",
+                &ServiceGroupInstance::TrafficReplicationMirror),
+    wire::field("L4SessionRevertDuration", "l4-session-revert-duration",
+                &ServiceGroupInstance::L4SessionRevertDuration),
+    wire::field("TrafficReplicationMirrorSaDaRepl", "traffic-replication-mirror-sa-da-repl",
+                &ServiceGroupInstance::TrafficReplicationMirrorSaDaRepl),
+    wire::field("LbMethod", "lb-method", &ServiceGroupInstance::LbMethod),
+    wire::field("StatelessAutoSwitch", "stateless-auto-switch",
+                &ServiceGroupInstance::StatelessAutoSwitch),
+    wire::field("MinActiveMemberAction", "min-active-member-action",
+                &ServiceGroupInstance::MinActiveMemberAction),
+    wire::field("L4SessionUsage", "l4-session-usage", &ServiceGroupInstance::L4SessionUsage),
+    wire::field("ExtendedStats", "extended-stats", &ServiceGroupInstance::ExtendedStats),
+    wire::field("ConnRateRevertDuration", "conn-rate-revert-duration",
+                &ServiceGroupInstance::ConnRateRevertDuration),
+    wire::field("StrictSelect", "strict-select", &ServiceGroupInstance::StrictSelect),
+    wire::field("Name", "name", &ServiceGroupInstance::Name),
+    wire::field("TrafficReplicationMirrorSaRepl", "traffic-replication-mirror-sa-repl",
+                &ServiceGroupInstance::TrafficReplicationMirrorSaRepl),
+    wire::field("ReportDelay", "report-delay", &ServiceGroupInstance::ReportDelay),
+    wire::field("ConnRateLog", "conn-rate-log", &ServiceGroupInstance::ConnRateLog),
+    wire::field("L4SessionUsageLog", "l4-session-usage-log",
+                &ServiceGroupInstance::L4SessionUsageLog),
+    wire::field("ConnRateDuration", "conn-rate-duration", &ServiceGroupInstance::ConnRateDuration),
+    wire::field("StatelessLbMethod", "stateless-lb-method",
+                &ServiceGroupInstance::StatelessLbMethod),
+    wire::field("TemplatePolicy", "template-policy", &ServiceGroupInstance::TemplatePolicy),
+    wire::field("StatelessLbMethod2", "stateless-lb-method2",
+                &ServiceGroupInstance::StatelessLbMethod2),
+    wire::field("UserTag", "user-tag", &ServiceGroupInstance::UserTag),
+    wire::field("SampleRspTime", "sample-rsp-time", &ServiceGroupInstance::SampleRspTime),
+    wire::field("Counters1", "sampling-enable", &ServiceGroupInstance::Counters1),
+    wire::field("TopFastest", "top-fastest", &ServiceGroupInstance::TopFastest),
+    wire::field("ConnRevertRate", "conn-revert-rate", &ServiceGroupInstance::ConnRevertRate),
+    wire::field("L4SessionUsageGracePeriod", "l4-session-usage-grace-period",
+                &ServiceGroupInstance::L4SessionUsageGracePeriod),
+    wire::field("PriorityAffinity", "priority-affinity", &ServiceGroupInstance::PriorityAffinity),
+    wire::field("TopSlowest", "top-slowest", &ServiceGroupInstance::TopSlowest),
+    wire::field("HealthCheck", "health-check", &ServiceGroupInstance::HealthCheck));
+
 // The document: the instance under "service-group".
 struct ServiceGroup {
   ServiceGroupInstance Name;
 };
 
-}  // namespace client
-
 template <>
-inline constexpr auto client::wire::fields<client::Priorities> = client::wire::table(
-    client::wire::field("Priority", "priority", &client::Priorities::Priority),
-    client::wire::field("PriorityAction", "priority-action", &client::Priorities::PriorityAction));
+inline constexpr auto wire::fields<ServiceGroup> =
+    wire::table(wire::field("Name", "service-group", &ServiceGroup::Name, wire::kAlways));
 
-template <>
-inline constexpr auto client::wire::fields<client::MemberList> = [] {
-  using client::MemberList;
-  using client::wire::field;
-  return client::wire::table(
-      field("MemberPriority", "member-priority", &MemberList::MemberPriority),
-      field("UUID", "uuid", &MemberList::UUID),
-      field("FqdnName", "fqdn-name", &MemberList::FqdnName),
-      field("ResolveAs", "resolve-as", &MemberList::ResolveAs),
-      field("Counters1", "sampling-enable", &MemberList::Counters1),
-      field("MemberTemplate", "member-template", &MemberList::MemberTemplate),
-      field("Name", "name", &MemberList::Name), field("Host", "host", &MemberList::Host),
-      field("UserTag", "user-tag", &MemberList::UserTag),
-      field("MemberState", "member-state", &MemberList::MemberState),
-      field("ServerIpv6Addr", "server-ipv6-addr", &MemberList::ServerIpv6Addr),
-      field("Port", "port", &MemberList::Port),
-      field("MemberStatsDataDisable", "member-stats-data-disable",
-            &MemberList::MemberStatsDataDisable));
-}();
-
-template <>
-inline constexpr auto client::wire::fields<client::ServiceGroupInstance> = [] {
-  using I = client::ServiceGroupInstance;
-  using client::wire::field;
-  return client::wire::table(
-      field("ConnRate", "conn-rate", &I::ConnRate),
-      field("ResetOnServerSelectionFail", "reset-on-server-selection-fail",
-            &I::ResetOnServerSelectionFail),
-      field("HealthCheckDisable", "health-check-disable", &I::HealthCheckDisable),
-      field("Protocol", "protocol", &I::Protocol),
-      field("TrafficReplicationMirrorIPRepl", "traffic-replication-mirror-ip-repl",
-            &I::TrafficReplicationMirrorIPRepl),
-      field("ResetPriorityAffinity", "reset-priority-affinity", &I::ResetPriorityAffinity),
-      field("Priority", "priorities", &I::Priority),
-      field("MinActiveMember", "min-active-member", &I::MinActiveMember),
-      field("Host", "member-list", &I::Host),
-      field("StatsDataAction", "stats-data-action", &I::StatsDataAction),
-      field("TrafficReplicationMirrorDaRepl", "traffic-replication-mirror-da-repl",
-            &I::TrafficReplicationMirrorDaRepl),
-      field("TemplatePolicyShared", "template-policy-shared", &I::TemplatePolicyShared),
-      field("RptExtServer", "rpt-ext-server", &I::RptExtServer),
-      field("TemplatePort", "template-port", &I::TemplatePort),
-      field("ConnRateGracePeriod", "conn-rate-grace-period", &I::ConnRateGracePeriod),
-      field("L4SessionUsageDuration", "l4-session-usage-duration", &I::L4SessionUsageDuration),
-      field("UUID", "uuid", &I::UUID),
-      field("BackupServerEventLog", "backup-server-event-log", &I::BackupServerEventLog),
-      field("LcMethod", "lc-method", &I::LcMethod),
-      field("PseudoRoundRobin", "pseudo-round-robin", &I::PseudoRoundRobin),
-      field("SharedPartitionPolicyTemplate", "shared-partition-policy-template",
-            &I::SharedPartitionPolicyTemplate),
-      field("L4SessionUsageRevertRate", "l4-session-usage-revert-rate",
-            &I::L4SessionUsageRevertRate),
-      field("SharedPartitionSvcgrpHealthCheck", "shared-partition-svcgrp-health-check",
-            &I::SharedPartitionSvcgrpHealthCheck),
-      field("TemplateServer", "template-server", &I::TemplateServer),
-      field("SvcgrpHealthCheckShared", "svcgrp-health-check-shared", &I::SvcgrpHealthCheckShared),
-      field("TrafficReplicationMirror", "traffic-replication-mirror", &I::TrafficReplicationMirror),
-      field("L4SessionRevertDuration", "l4-session-revert-duration", &I::L4SessionRevertDuration),
-      field("TrafficReplicationMirrorSaDaRepl", "traffic-replication-mirror-sa-da-repl",
-            &I::TrafficReplicationMirrorSaDaRepl),
-      field("LbMethod", "lb-method", &I::LbMethod),
-      field("StatelessAutoSwitch", "stateless-auto-switch", &I::StatelessAutoSwitch),
-      field("MinActiveMemberAction", "min-active-member-action", &I::MinActiveMemberAction),
-      field("L4SessionUsage", "l4-session-usage", &I::L4SessionUsage),
-      field("ExtendedStats", "extended-stats", &I::ExtendedStats),
-      field("ConnRateRevertDuration", "conn-rate-revert-duration", &I::ConnRateRevertDuration),
-      field("StrictSelect", "strict-select", &I::StrictSelect), field("Name", "name", &I::Name),
-      field("TrafficReplicationMirrorSaRepl", "traffic-replication-mirror-sa-repl",
-            &I::TrafficReplicationMirrorSaRepl),
-      field("ReportDelay", "report-delay", &I::ReportDelay),
-      field("ConnRateLog", "conn-rate-log", &I::ConnRateLog),
-      field("L4SessionUsageLog", "l4-session-usage-log", &I::L4SessionUsageLog),
-      field("ConnRateDuration", "conn-rate-duration", &I::ConnRateDuration),
-      field("StatelessLbMethod", "stateless-lb-method", &I::StatelessLbMethod),
-      field("TemplatePolicy", "template-policy", &I::TemplatePolicy),
-      field("StatelessLbMethod2", "stateless-lb-method2", &I::StatelessLbMethod2),
-      field("UserTag", "user-tag", &I::UserTag),
-      field("SampleRspTime", "sample-rsp-time", &I::SampleRspTime),
-      field("Counters1", "sampling-enable", &I::Counters1),
-      field("TopFastest", "top-fastest", &I::TopFastest),
-      field("ConnRevertRate", "conn-revert-rate", &I::ConnRevertRate),
-      field("L4SessionUsageGracePeriod", "l4-session-usage-grace-period",
-            &I::L4SessionUsageGracePeriod),
-      field("PriorityAffinity", "priority-affinity", &I::PriorityAffinity),
-      field("TopSlowest", "top-slowest", &I::TopSlowest),
-      field("HealthCheck", "health-check", &I::HealthCheck));
-}();
-
-template <>
-inline constexpr auto client::wire::fields<client::ServiceGroup> =
-    client::wire::table(client::wire::field("Name", "service-group", &client::ServiceGroup::Name,
-                                            client::wire::kAlways));
-
-namespace client {
+// The document's walks are compiled once, in ServiceGroup.cpp.
+extern template struct wire::Codec<ServiceGroup>;
 
 // GET "/devcfg/v3/slb/service-group/" + name: the decoded document (present when the body
 // decoded), the error of a failed exchange, and the outcome.

@@ -3,6 +3,8 @@
 #include "util/customlogger.h"
 
 namespace client {
+
+template struct wire::Codec<VirtalServerInstanceMain>;
 namespace {
 
 constexpr Collection kVirtualServers("/devcfg/v3/slb/virtual-server");

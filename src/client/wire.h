@@ -20,6 +20,13 @@
 // Rendering: "{a 0 []}", every field (private ones too) in table order; an optional record
 // renders as the record it holds, or as an empty one when absent.
 // All functions are pure and thread-safe.
+//
+// A record header writes its tables in this one form (in namespace client, after the records):
+//
+//   template <>
+//   inline constexpr auto wire::fields<Priorities> = wire::table(...);
+//
+// and declares `extern template struct wire::Codec<Doc>;` for its whole document (see Codec).
 #pragma once
 
 #include <cstdint>
@@ -147,11 +154,11 @@ void appendValue(std::string& out, const M& v) {
 }
 
 template <Record R>
-std::string encode(const R& r) {
-  std::string out;
-  appendRecord(out, r);
-  return out;
-}
+struct Codec;
+
+// The document's JSON text by the rules above.
+template <Record R>
+std::string encode(const R& r);
 
 // ---- decoding --------------------------------------------------------------------------------
 
@@ -228,11 +235,7 @@ std::optional<Error> decodeValue(const nlohmann::json& v, M& out, const std::str
 
 // Decodes `text` into `out` (a fresh record); on failure `out` is left unspecified.
 template <Record R>
-std::optional<Error> decode(std::string_view text, R& out) {
-  nlohmann::json doc;
-  if (auto e = parseDocument(text, doc)) return e;
-  return decodeRecord(doc, out, "");
-}
+std::optional<Error> decode(std::string_view text, R& out);
 
 // ---- the name-matching mapper's access ---------------------------------------------------------
 
@@ -286,11 +289,61 @@ void appendRendering(std::string& out, const M& v) {
   }
 }
 
+// ---- a document's entry points, compiled once -------------------------------------------------
+
+// The whole-document functions of one record. Each document's header declares
+//   extern template struct wire::Codec<Doc>;
+// and its .cpp file instantiates it (`template struct wire::Codec<Doc>;`), so the table walks of
+// the document and of every record nested in it are compiled in that one file; every other
+// file that encodes, decodes or renders the document calls them.
 template <Record R>
-std::string render(const R& r) {
+struct Codec {
+  static std::string encode(const R& r);
+  static std::optional<Error> decode(std::string_view text, R& out);
+  // The document already parsed (by parseDocument).
+  static std::optional<Error> decodeParsed(const nlohmann::json& doc, R& out);
+  static std::string render(const R& r);
+};
+
+template <Record R>
+std::string Codec<R>::encode(const R& r) {
+  std::string out;
+  appendRecord(out, r);
+  return out;
+}
+
+template <Record R>
+std::optional<Error> Codec<R>::decode(std::string_view text, R& out) {
+  nlohmann::json doc;
+  if (auto e = parseDocument(text, doc)) return e;
+  return decodeParsed(doc, out);
+}
+
+template <Record R>
+std::optional<Error> Codec<R>::decodeParsed(const nlohmann::json& doc, R& out) {
+  return decodeRecord(doc, out, "");
+}
+
+template <Record R>
+std::string Codec<R>::render(const R& r) {
   std::string out;
   appendRendering(out, r);
   return out;
+}
+
+template <Record R>
+std::string encode(const R& r) {
+  return Codec<R>::encode(r);
+}
+
+template <Record R>
+std::optional<Error> decode(std::string_view text, R& out) {
+  return Codec<R>::decode(text, out);
+}
+
+template <Record R>
+std::string render(const R& r) {
+  return Codec<R>::render(r);
 }
 
 }  // namespace client::wire

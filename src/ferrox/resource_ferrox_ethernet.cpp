@@ -5,37 +5,23 @@
 
 #include "client/Ethernet.h"
 #include "ferrox/ferrox.h"
+#include "ferrox/mapping.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
 namespace {
 
-sdk::SchemaMap addressListSchema() {
-  return {{"ipv4_address", sdk::String()}, {"ipv4_netmask", sdk::String()}};
-}
-
-sdk::SchemaMap ipSchema() {
-  return {{"uuid", sdk::String()},
-          {"dhcp", sdk::Int()},
-          {"address_list", sdk::List(addressListSchema()).Required().MinItems(1)}};
-}
-
-sdk::SchemaMap ethernetListSchema() {
-  return {
-      {"load_interval", sdk::Int()},
-      {"l3_vlan_fwd_disable", sdk::Int()},
-      {"trap_source", sdk::Int()},
-      {"flow_control", sdk::Int()},
-      {"action", sdk::String()},
-      {"uuid", sdk::String()},
-      {"ifnum", sdk::Int()},
-      {"speed", sdk::String()},
-      {"mtu", sdk::Int()},
-      // The document holds one "ip" record, so an element takes exactly one block.
-      {"ip", sdk::List(ipSchema()).Required().MinItems(1).MaxItems(1)},
-      {"duplexity", sdk::String()},
-  };
-}
+// An element of "ethernet_list" is one interface's document. The interface settings that the
+// resource does not offer have no attribute; an interface's one "ip" record takes at least one
+// address.
+const mapping::ExceptionTable kExceptions = {
+    {"",
+     {.keysWithoutAttribute = {"fec-forced-on", "media-type-copper", "remove-vlan-tag",
+                               "monitor-list", "cpu-process", "auto-neg-enable",
+                               "traffic-distribution-mode", "trunk-group-list", "cpu-process-dir",
+                               "name", "user-tag", "sampling-enable", "fec-forced-off"}}},
+    {"ip", {.requiredBlocks = {"address_list"}}},
+};
 
 std::string joined(const std::vector<int64_t>& ifnums, const char* separator) {
   std::string out;
@@ -92,29 +78,12 @@ sdk::Diagnostics putAll(const sdk::ResourceData& d, const Ferrox& f,
 
 std::map<int64_t, client::Ethernet> dataToEthernet(const sdk::ResourceData& d) {
   std::map<int64_t, client::Ethernet> out;
-  int64_t count = d.GetInt("ethernet_list.#");
-  for (int64_t i = 0; i < count; ++i) {
-    const std::string prefix = "ethernet_list." + std::to_string(i);
-    client::EthernetInstance e;
-    e.Dhcp.UUID = d.GetString(prefix + ".ip.0.uuid");
-    e.Dhcp.Dhcp = d.GetInt(prefix + ".ip.0.dhcp");
-    int64_t addresses = d.GetInt(prefix + ".ip.0.address_list.#");
-    for (int64_t j = 0; j < addresses; ++j) {
-      const std::string at = prefix + ".ip.0.address_list." + std::to_string(j);
-      e.Dhcp.Ipv4Address.push_back(
-          {d.GetString(at + ".ipv4_address"), d.GetString(at + ".ipv4_netmask")});
-    }
-    e.LoadInterval = d.GetInt(prefix + ".load_interval");
-    e.L3VlanFwdDisable = d.GetInt(prefix + ".l3_vlan_fwd_disable");
-    e.TrapSource = d.GetInt(prefix + ".trap_source");
-    e.FlowControl = d.GetInt(prefix + ".flow_control");
-    e.Action = d.GetString(prefix + ".action");
-    e.UUID = d.GetString(prefix + ".uuid");
-    e.Ifnum = d.GetInt(prefix + ".ifnum");
-    e.Speed = d.GetString(prefix + ".speed");
-    e.Mtu = d.GetInt(prefix + ".mtu");
-    e.Duplexity = d.GetString(prefix + ".duplexity");
-    out[e.Ifnum] = client::Ethernet{std::move(e)};
+  const sdk::SchemaMap& element = *d.SchemaOf().at("ethernet_list").elem;
+  for (const sdk::Value& entry : mapping::entriesOf(d.Values().attr("ethernet_list"))) {
+    client::Ethernet ethernet;
+    mapping::readRecord(entry, element, ethernet.UUID);
+    const int64_t ifnum = ethernet.UUID.Ifnum;
+    out[ifnum] = std::move(ethernet);
   }
   return out;
 }
@@ -191,7 +160,8 @@ sdk::Diagnostics resourceEthernetDelete(sdk::ResourceData& d, const sdk::Meta&) 
 
 sdk::Resource resourceEthernet() {
   return sdk::Resource{
-      .schema = {{"ethernet_list", sdk::List(ethernetListSchema())}},
+      .schema = {{"ethernet_list",
+                  sdk::List(mapping::schemaOf<client::EthernetInstance>(kExceptions))}},
       .create = resourceEthernetCreate,
       .read = resourceEthernetRead,
       .update = resourceEthernetUpdate,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ferrox/ferrox.h"
+#include "ferrox/mapping.h"
 #include "ferrox/operations.h"
 #include "util/customlogger.h"
 
@@ -13,29 +14,8 @@ const char kDestination[] = "ip_dest_addr";
 const char kMask[] = "ip_mask";
 const char kObject[] = "route";
 
-sdk::SchemaMap ipv4Schema() {
-  return {{"ip_next_hop", sdk::String()},
-          {"distance_nexthop_ip", sdk::Int()},
-          {"description_nexthop_ip", sdk::String()}};
-}
-
-sdk::SchemaMap lifSchema() {
-  return {{"lif", sdk::Int()}, {"description_nexthop_lif", sdk::String()}};
-}
-
-sdk::SchemaMap tunnelSchema() {
-  return {{"tunnel", sdk::Int()},
-          {"ip_next_hop_tunnel", sdk::String()},
-          {"distance_nexthop_tunnel", sdk::Int()},
-          {"description_nexthop_tunnel", sdk::String()}};
-}
-
-sdk::SchemaMap partitionSchema() {
-  return {{"partition_name", sdk::String()},
-          {"vrid_num_in_partition", sdk::Int()},
-          {"description_nexthop_partition", sdk::String()},
-          {"description_partition_vrid", sdk::String()}};
-}
+// Every key of the route document is an attribute, at every level.
+const mapping::ExceptionTable kExceptions = {};
 
 // "route 10.1.1.0+/24", for diagnostics.
 std::string named(const std::string& id) { return std::string(kObject) + " " + id; }
@@ -47,19 +27,11 @@ sdk::Diagnostics checkIdentity(const client::RibInst& route) {
   return {};
 }
 
-std::string prefixOf(const char* block, int64_t i) { return block + ("." + std::to_string(i)); }
-
 }  // namespace
 
 sdk::Resource resourceRibRoute() {
   return {
-      .schema = {{kDestination, sdk::String()},
-                 {kMask, sdk::String()},
-                 {"uuid", sdk::String()},
-                 {"ip_nexthop_ipv4", sdk::List(ipv4Schema())},
-                 {"ip_nexthop_lif", sdk::List(lifSchema())},
-                 {"ip_nexthop_tunnel", sdk::List(tunnelSchema())},
-                 {"ip_nexthop_partition", sdk::List(partitionSchema())}},
+      .schema = mapping::schemaOf<client::RibInst>(kExceptions),
       .create = resourceRibRouteCreate,
       .read = resourceRibRouteRead,
       .update = resourceRibRouteUpdate,
@@ -74,45 +46,12 @@ client::Rib dataToRibRoute(const sdk::ResourceData& d) {
   auto& log = util::GetLoggerInstance();
   client::Rib doc{};
   client::RibInst& route = doc.UUID;
-
-  int64_t count = d.GetInt("ip_nexthop_ipv4.#");
-  log.Println("[INFO] IP Next hop count - " + std::to_string(count));
-  for (int64_t i = 0; i < count; ++i) {
-    std::string prefix = prefixOf("ip_nexthop_ipv4", i);
-    client::IPNexthopIpv4 hop;
-    hop.DistanceNexthopIP = d.GetInt(prefix + ".distance_nexthop_ip");
+  mapping::readRecord(d.Values(), d.SchemaOf(), route);
+  log.Println("[INFO] IP Next hop count - " + std::to_string(route.IPNextHop.size()));
+  for (const client::IPNexthopIpv4& hop : route.IPNextHop) {
     log.Println("[INFO] distance_nexthop_ip: " + std::to_string(hop.DistanceNexthopIP));
-    hop.IPNextHop = d.GetString(prefix + ".ip_next_hop");
     log.Println("[INFO] ip_next_hop: " + hop.IPNextHop);
-    hop.DescriptionNexthopIP = d.GetString(prefix + ".description_nexthop_ip");
-    route.IPNextHop.push_back(std::move(hop));
   }
-
-  for (int64_t i = 0, n = d.GetInt("ip_nexthop_lif.#"); i < n; ++i) {
-    std::string prefix = prefixOf("ip_nexthop_lif", i);
-    route.Lif.push_back({.DescriptionNexthopLif = d.GetString(prefix + ".description_nexthop_lif"),
-                         .Lif = d.GetInt(prefix + ".lif")});
-  }
-  for (int64_t i = 0, n = d.GetInt("ip_nexthop_tunnel.#"); i < n; ++i) {
-    std::string prefix = prefixOf("ip_nexthop_tunnel", i);
-    route.IPNextHopTunnel.push_back(
-        {.Tunnel = d.GetInt(prefix + ".tunnel"),
-         .IPNextHopTunnel = d.GetString(prefix + ".ip_next_hop_tunnel"),
-         .DistanceNexthopTunnel = d.GetInt(prefix + ".distance_nexthop_tunnel"),
-         .DescriptionNexthopTunnel = d.GetString(prefix + ".description_nexthop_tunnel")});
-  }
-  for (int64_t i = 0, n = d.GetInt("ip_nexthop_partition.#"); i < n; ++i) {
-    std::string prefix = prefixOf("ip_nexthop_partition", i);
-    route.PartitionName.push_back(
-        {.PartitionName = d.GetString(prefix + ".partition_name"),
-         .VridNumInPartition = d.GetInt(prefix + ".vrid_num_in_partition"),
-         .DescriptionNexthopPartition = d.GetString(prefix + ".description_nexthop_partition"),
-         .DescriptionPartitionVrid = d.GetString(prefix + ".description_partition_vrid")});
-  }
-  route.UUID = d.GetString("uuid");
-
-  route.IPDestAddr = d.GetString(kDestination);
-  route.IPMask = d.GetString(kMask);
   route.Instance = client::ribRouteIdentity(route.IPDestAddr, route.IPMask);
   return doc;
 }
