@@ -56,7 +56,7 @@ Value ports(Value::Elements elements) {
   return Value::List(ImpliedType(*schema.at("port_list").elem), std::move(elements));
 }
 
-TEST(SdkSet, ValuesFitTheirAttributeOrBecomeProblems) {
+TEST(SdkSetImportDataSourceValues, ValuesFitTheirAttributeOrBecomeProblems) {
   struct Case {
     const char* attribute;
     Value value;
@@ -115,7 +115,7 @@ TEST(SdkSet, ValuesFitTheirAttributeOrBecomeProblems) {
             Value::List(ImpliedType(*schema.at("migrate_vip").elem), {}));
 }
 
-class SetImportDataSourceTest : public ::testing::Test {
+class SdkSetImportDataSource : public ::testing::Test {
  protected:
   void SetUp() override {
     Provider p;
@@ -177,7 +177,7 @@ class SetImportDataSourceTest : public ::testing::Test {
   std::unique_ptr<ProviderServer> server;
 };
 
-TEST_F(SetImportDataSourceTest, ReadStateCarriesTheSetValuesAndAWrongShapeIsAnInternalError) {
+TEST_F(SdkSetImportDataSource, ReadStateCarriesTheSetValuesAndAWrongShapeIsAnInternalError) {
   configure();
   Value stored = configFrom(schema, R"({"name":"a","port":1,"id":"a","port_list":[{}]})");
   read = [](ResourceData& d, const Meta&) {
@@ -204,7 +204,7 @@ TEST_F(SetImportDataSourceTest, ReadStateCarriesTheSetValuesAndAWrongShapeIsAnIn
   EXPECT_EQ(decoded(type_, r.newState), stored);  // the stored state stays
 }
 
-TEST_F(SetImportDataSourceTest, AnApplyReturnsItsPlanWhateverCreateSets) {
+TEST_F(SdkSetImportDataSource, AnApplyReturnsItsPlanWhateverCreateSets) {
   configure();
   Value config = configFrom(schema, R"({"name":"a","port":1})");
   create = [](ResourceData& d, const Meta&) {
@@ -237,7 +237,7 @@ TEST_F(SetImportDataSourceTest, AnApplyReturnsItsPlanWhateverCreateSets) {
   EXPECT_EQ(decoded(type_, a.newState), config.withAttr("id", Value::String("a")));
 }
 
-TEST_F(SetImportDataSourceTest, ImportFillsAWholeObjectThatReadThenRefreshes) {
+TEST_F(SdkSetImportDataSource, ImportFillsAWholeObjectThatReadThenRefreshes) {
   configure();
   Value seen;
   std::string seenId;
@@ -316,7 +316,7 @@ TEST_F(SetImportDataSourceTest, ImportFillsAWholeObjectThatReadThenRefreshes) {
   EXPECT_TRUE(r.imported.empty());
 }
 
-TEST_F(SetImportDataSourceTest, ImportBeforeConfigureIsAnError) {
+TEST_F(SdkSetImportDataSource, ImportBeforeConfigureIsAnError) {
   importer = [](ResourceData&, const Meta&) { return Diagnostics{}; };
   ImportStateResponse r = server->ImportResourceState("test_importable", "vs1");
   ASSERT_TRUE(r.diags.hasError());
@@ -324,7 +324,7 @@ TEST_F(SetImportDataSourceTest, ImportBeforeConfigureIsAnError) {
   EXPECT_TRUE(r.imported.empty());
 }
 
-TEST_F(SetImportDataSourceTest, DataSourceSchemaValidationAndRead) {
+TEST_F(SdkSetImportDataSource, DataSourceSchemaValidationAndRead) {
   SchemaMap ds = DataSourceSchema(schema, {"name"});
   EXPECT_TRUE(ds.at("name").required);
   for (const char* computed : {"port", "enabled", "port_list", "migrate_vip"}) {

@@ -27,7 +27,7 @@ SimulatorOptions inMode(const std::string& mode) {
   return o;
 }
 
-class ServerModeTest : public ::testing::TestWithParam<std::string> {
+class ClientServerModesE2E : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { setenv("SSL_CERT_FILE", sim.caFile().c_str(), 1); }
   void TearDown() override { unsetenv("SSL_CERT_FILE"); }
@@ -40,13 +40,13 @@ class ServerModeTest : public ::testing::TestWithParam<std::string> {
   Simulator sim{inMode(GetParam())};
 };
 
-TEST_P(ServerModeTest, SimulatorAnswersInTheModeAsked) {
+TEST_P(ClientServerModesE2E, SimulatorAnswersInTheModeAsked) {
   EXPECT_EQ(sim.health().value("server_mode", ""), GetParam());
 }
 
 // Replies of every size and kind arrive whole: a login, a create and its read-back, a reply of
 // many segments, one compressed whatever was asked, an error status and one without a body.
-TEST_P(ServerModeTest, EveryReplyArrivesWhole) {
+TEST_P(ClientServerModesE2E, EveryReplyArrivesWhole) {
   HttpResult login =
       DoHttp("POST", url("/devcfg/v3/auth"),
              std::string(R"({"credentials":{"username":"admin","password":"secret"}})"),
@@ -81,7 +81,7 @@ TEST_P(ServerModeTest, EveryReplyArrivesWhole) {
 }
 
 // Real Terraform creates, plans and destroys a few servers at its default parallelism.
-TEST_P(ServerModeTest, TerraformAppliesAndDestroys) {
+TEST_P(ClientServerModesE2E, TerraformAppliesAndDestroys) {
   TERRAFORM_OR_SKIP();
   TerraformWorkspace ws;
   ws.setEnv("SSL_CERT_FILE", sim.caFile());
@@ -101,7 +101,7 @@ TEST_P(ServerModeTest, TerraformAppliesAndDestroys) {
   EXPECT_TRUE(sim.objects().value("slb/server", nlohmann::json::object()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ServerModeTest, ::testing::Values("fast", "common"),
+INSTANTIATE_TEST_SUITE_P(Modes, ClientServerModesE2E, ::testing::Values("fast", "common"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -1,18 +1,18 @@
 // The shared device session: a rejected Authorization value is renewed by one login for every
 // operation that saw it rejected, on however many threads; a failed login is not repeated.
-#include "client/Session.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "client/Session.h"
+
 namespace {
 
 using client::Session;
 
-TEST(SessionTest, OperationsInFlightShareOneLogin) {
+TEST(ClientSession, OperationsInFlightShareOneLogin) {
   std::atomic<int> logins{0};
   std::atomic<bool> release{false};
   Session s("Q42 old", [&]() -> std::optional<std::string> {
@@ -40,7 +40,7 @@ TEST(SessionTest, OperationsInFlightShareOneLogin) {
   EXPECT_EQ(logins, 2);
 }
 
-TEST(SessionTest, AFailedLoginIsNotRepeated) {
+TEST(ClientSession, AFailedLoginIsNotRepeated) {
   int logins = 0;
   Session s("Q42 old", [&]() -> std::optional<std::string> {
     ++logins;
@@ -52,7 +52,7 @@ TEST(SessionTest, AFailedLoginIsNotRepeated) {
   EXPECT_EQ(s.authorization(), "Q42 old");
 }
 
-TEST(SessionTest, WithoutALoginNothingIsRenewed) {
+TEST(ClientSession, WithoutALoginNothingIsRenewed) {
   Session s("Q42 fixed", nullptr);
   EXPECT_EQ(s.renew("Q42 fixed"), std::nullopt);
   EXPECT_EQ(s.authorization(), "Q42 fixed");

@@ -254,7 +254,7 @@ std::vector<Cell> allCells() {
   return out;
 }
 
-class FaultMatrix : public testing::TestWithParam<Cell> {
+class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
  protected:
   void SetUp() override {
     TERRAFORM_OR_SKIP();
@@ -406,7 +406,7 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
   std::unique_ptr<TerraformWorkspace> ws_;
 };
 
-TEST_P(FaultMatrix, StateAndDeviceAgree) {
+TEST_P(FerroxFaultMatrixE2E, StateAndDeviceAgree) {
   const Cell c = GetParam();
   // The object exists before the operations that need one.
   if (c.op == Op::Refresh || c.op == Op::Update || c.op == Op::Delete) {
@@ -483,6 +483,6 @@ TEST_P(FaultMatrix, StateAndDeviceAgree) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, FaultMatrix, testing::ValuesIn(allCells()), cellName);
+INSTANTIATE_TEST_SUITE_P(Cells, FerroxFaultMatrixE2E, testing::ValuesIn(allCells()), cellName);
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(DeviceTextTest, ControlCharactersAreEscapedAndTextIsValidUtf8) {
+TEST(UtilDeviceText, ControlCharactersAreEscapedAndTextIsValidUtf8) {
   struct Case {
     const char* name;
     std::string in;
@@ -43,7 +43,7 @@ TEST(DeviceTextTest, ControlCharactersAreEscapedAndTextIsValidUtf8) {
   }
 }
 
-TEST(DeviceTextTest, LongTextIsCutAtACharacterBoundaryWithTheRestCounted) {
+TEST(UtilDeviceText, LongTextIsCutAtACharacterBoundaryWithTheRestCounted) {
   std::string snowmen;
   for (int i = 0; i < 10; ++i) snowmen += "\xE2\x98\x83";  // 3 bytes each
   // 10 bytes hold 3 whole snowmen; the 21 bytes of the other 7 are counted.
@@ -57,7 +57,7 @@ TEST(DeviceTextTest, LongTextIsCutAtACharacterBoundaryWithTheRestCounted) {
             "ab\xE2\x80\xA6 (3 bytes more)");
 }
 
-TEST(DeviceTextTest, AHugeDeviceMessageMakesASmallDiagnostic) {
+TEST(UtilDeviceText, AHugeDeviceMessageMakesASmallDiagnostic) {
   client::Outcome o;
   o.kind = client::Outcome::Kind::DeviceError;
   o.status = 400;
