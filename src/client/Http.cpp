@@ -66,8 +66,8 @@ class Exchange {
       : req_(req),
         connectLimit_(std::chrono::seconds(limits.connectSeconds)),
         idleLimit_(std::chrono::seconds(limits.idleSeconds)),
-        tls_(asio::ssl::context::tls_client),
-        stream_(ioc_, (setUpClientContext(tls_.native_handle()), tls_)) {}
+        tls_(sharedClientContext()),
+        stream_(ioc_, tls_) {}
 
   // Resolve, connect and shake hands within the connect limit. No proxy is ever consulted.
   // An address (with its zone, if any) is connected to as it is; a name is resolved.

@@ -2,10 +2,13 @@
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/address.hpp>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 namespace client {
 namespace {
@@ -56,6 +59,37 @@ void setUpClientContext(SSL_CTX* ctx) {
   addSystemRoots(ctx);
   ERR_clear_error();  // a location that does not load is not an error of the exchange
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+}
+
+SSL_CTX* sharedClientContext() {
+  // What decides the roots: the two variables, and the bundle file's identity and age.
+  auto text = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::string file = text(X509_get_default_cert_file_env());
+  std::string key = file + '\n' + text(X509_get_default_cert_dir_env());
+  struct stat st {};
+  if (::stat(file.empty() ? X509_get_default_cert_file() : file.c_str(), &st) == 0) {
+    key += '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+           std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+  }
+  static std::mutex mu;
+  static std::string builtFor;
+  static SSL_CTX* built = nullptr;
+  std::lock_guard<std::mutex> lock(mu);
+  if (!built || builtFor != key) {
+    SSL_CTX* fresh = SSL_CTX_new(TLS_client_method());
+    if (!fresh) return nullptr;
+    setUpClientContext(fresh);
+    if (built) SSL_CTX_free(built);
+    built = fresh;
+    builtFor = key;
+  }
+  SSL_CTX_up_ref(built);
+  return built;
 }
 
 bool expectPeerName(SSL* ssl, const std::string& host) {

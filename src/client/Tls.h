@@ -13,8 +13,15 @@
 
 namespace client {
 
-// Sets up the client context of one exchange: protocol versions, peer verification, roots.
+// Sets up a client context: protocol versions, peer verification, roots; no session cache.
 void setUpClientContext(SSL_CTX* ctx);
+
+// The client context for the trust settings in force (SSL_CERT_FILE, SSL_CERT_DIR and the
+// bundle file as it is now), set up once and shared by the exchanges: loading a trust store
+// costs far more than a handshake (tens of milliseconds for the system bundle). The context
+// holds only settings and trusted roots: every exchange makes its own connection and session
+// (no session is cached or resumed). A new reference: the caller frees it (SSL_CTX_free).
+SSL_CTX* sharedClientContext();
 
 // Requires the peer's certificate to name `host` (an address, its "%zone" aside, or a name,
 // which is also sent as the server name). False when the check cannot be set up: then nothing
