@@ -37,7 +37,8 @@ class TfPluginReleaseE2E : public ::testing::Test {
     release_ = testsupport::buildDir() + "/release";
     zip_ = release_ + "/terraform-provider-ferrox_" + kVersion + "_linux_amd64.zip";
     if (!fs::exists(zip_))
-      GTEST_SKIP() << "no release zip in " << release_ << " (FERROX_RELEASE off)";
+      GTEST_SKIP() << "no release zip in " << release_
+                   << " (the release target makes it; scripts/setup builds that target)";
     char tmpl[] = "/tmp/ferrox-release-XXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
     dir_ = tmpl;
