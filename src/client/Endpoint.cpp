@@ -31,6 +31,7 @@ std::string Outcome::describe() const {
   const std::string said = util::deviceText(message);
   switch (kind) {
     case Kind::ExchangeFailed:
+      if (sent) return "The request was sent, but its reply was lost: " + said + ".";
       return "The request did not reach the device: " + said;
     case Kind::Undecodable:
       return "The device answered " + status +
@@ -70,17 +71,18 @@ Outcome outcomeOf(const Response& reply, const std::optional<Error>& decodeError
   return o;
 }
 
-Outcome exchangeFailure(const Error& err) {
+Outcome exchangeFailure(const Error& err, bool sent) {
   Outcome o;
   o.kind = Outcome::Kind::ExchangeFailed;
   o.message = err.message;
+  o.sent = sent;
   return o;
 }
 
-Outcome reportExchangeFailure(const Error& err) {
+Outcome reportExchangeFailure(const Error& err, bool sent) {
   util::Printf("The HTTP request failed with error %s\n", err);
   util::GetLoggerInstance().Println("The HTTP request failed with error \n", err);
-  return exchangeFailure(err);
+  return exchangeFailure(err, sent);
 }
 
 void logHeaders(const Headers& headers) {

@@ -29,11 +29,21 @@ struct Outcome {
   long status = 0;         // the HTTP status code; 0 without a reply
   std::string statusText;  // "400 Bad Request"
   std::string message;     // the device's message, the exchange error or the decoding error
+  // ExchangeFailed: the request was sent (wholly or in part) before the exchange failed, so the
+  // device may have acted on it.
+  bool sent = false;
+  // The exchange error of a request whose reply was lost, when asking the device afterwards
+  // settled the outcome (this outcome is then the answer to that question).
+  std::string lostReply;
 
   bool accepted() const { return kind == Kind::Success || kind == Kind::Undecodable; }
   bool notFound() const { return kind == Kind::NotFound; }
+  // No reply to a request that was sent: whether the device acted is not known.
+  bool unknown() const { return kind == Kind::ExchangeFailed && sent; }
   // A sentence for a diagnostic's detail, e.g.
-  // "The device answered 400 Bad Request: Object already exists".
+  // "The device answered 400 Bad Request: Object already exists", or for an exchange failure
+  // "The request did not reach the device: ..." (nothing sent) or "The request was sent, but its
+  // reply was lost: ...".
   std::string describe() const;
 };
 
@@ -46,7 +56,7 @@ std::string deviceMessage(std::string_view body);
 
 // Classifies a reply by its status, given whether its body decoded.
 Outcome outcomeOf(const Response& reply, const std::optional<Error>& decodeError);
-Outcome exchangeFailure(const Error& err);
+Outcome exchangeFailure(const Error& err, bool sent = false);
 
 // A fetch's outcome and, when the body decoded, its record (an exchange that failed is the
 // outcome ExchangeFailed, whose message is the exchange's error).
@@ -59,7 +69,7 @@ struct Fetched {
 // Step 5 of every endpoint, the exchange failed: "The HTTP request failed with error %s\n" on
 // standard output, then the print line of "The HTTP request failed with error \n" and the
 // error on the file log. Returns the outcome ExchangeFailed.
-Outcome reportExchangeFailure(const Error& err);
+Outcome reportExchangeFailure(const Error& err, bool sent = false);
 
 // "[INFO] Headers - " followed by the "Accept" value, "," and the "Content-Type" value on the
 // file log (the Authorization value is never part of it).
@@ -76,7 +86,7 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
   Fetched<Doc> out;
   HttpResult res = DoHttp(method, url, std::nullopt, headers);
   if (res.err) {
-    out.outcome = reportExchangeFailure(*res.err);
+    out.outcome = reportExchangeFailure(*res.err, res.sent);
     return out;
   }
   Doc doc{};
@@ -93,10 +103,28 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
 }
 
 // A DELETE through the fetch skeleton. The outcome is the whole result: an exchange error is
-// the outcome ExchangeFailed, whose message is the error.
+// the outcome ExchangeFailed, whose message is the error. When the reply was lost, a GET of the
+// same path asks the device (after "[INFO] The reply to the delete was lost: asking the device
+// whether it still holds the object" on the file log): 404 settles it as gone (the 404 outcome,
+// with `lostReply` set); otherwise the outcome stays the lost reply's, and its message says
+// what the device answered.
 template <wire::Record Doc>
 Outcome deleteDocument(const std::string& url, const Headers& headers) {
-  return fetchDocument<Doc>("DELETE", url, headers).outcome;
+  Outcome deleted = fetchDocument<Doc>("DELETE", url, headers).outcome;
+  if (!deleted.unknown()) return deleted;
+  util::GetLoggerInstance().Println(
+      "[INFO] The reply to the delete was lost: asking the device whether it still holds the "
+      "object");
+  Outcome asked = fetchDocument<Doc>("GET", url, headers).outcome;
+  if (asked.notFound()) {
+    asked.lostReply = deleted.message;
+    return asked;
+  }
+  deleted.message += asked.accepted() ? "; the device still holds the object"
+                                      : "; asking the device whether it still holds the object "
+                                        "failed too: " +
+                                            asked.describe();
+  return deleted;
 }
 
 // "[INFO] input payload bytes - " followed by the record's JSON on the file log; returns the
@@ -116,7 +144,7 @@ template <wire::Record Doc>
 Outcome exchangePayload(const std::string& method, const std::string& url,
                         const std::string& payload, const Headers& headers) {
   HttpResult res = DoHttp(method, url, payload, headers);
-  if (res.err) return reportExchangeFailure(*res.err);
+  if (res.err) return reportExchangeFailure(*res.err, res.sent);
   Doc doc{};
   std::optional<Error> bad = wire::decode(res.reply->body, doc);
   Outcome outcome = outcomeOf(*res.reply, bad);

@@ -24,7 +24,7 @@ EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, E
     const std::string url = kInterfaces.memberUrl(host, std::to_string(ifnum));
     HttpResult res = DoHttp("PUT", url, payload, headers);
     if (res.err) {
-      outcomes[ifnum] = reportExchangeFailure(*res.err);
+      outcomes[ifnum] = reportExchangeFailure(*res.err, res.sent);
       continue;
     }
     log.Println("HTTP Response -", res.reply->body);

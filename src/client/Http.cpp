@@ -129,6 +129,13 @@ class Exchange {
   // Reads the reply; any stretch without a byte longer than the idle limit fails the exchange.
   // A reply whose body breaks off after its header keeps what was read.
   std::optional<std::string> receive(Response& reply) {
+    const std::string overLimit =
+        "reply body exceeds the limit of " + std::to_string(kBodyLimit) + " bytes";
+    auto inflate = [](std::string& body, bool gzip) {
+      std::optional<std::string> inflated = inflateBody(body, gzip, kBodyLimit);
+      if (inflated) body = std::move(*inflated);
+      return inflated.has_value();
+    };
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(kBodyLimit);
@@ -137,9 +144,7 @@ class Exchange {
       auto ec =
           step(ioc_, [&](auto done) { http::async_read_some(stream_, buffer, parser, done); });
       if (!ec) continue;
-      if (ec == http::error::body_limit) {
-        return "reply body exceeds " + std::to_string(kBodyLimit) + " bytes";
-      }
+      if (ec == http::error::body_limit) return overLimit;
       if (parser.is_header_done() && ec != beast::error::timeout) break;
       if (ec == http::error::end_of_stream) return "unexpected EOF";
       return describe(ec, "read");
@@ -152,9 +157,11 @@ class Exchange {
     std::string encoding(res[http::field::content_encoding]);
     for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (encoding == "gzip" || encoding == "x-gzip") {
-      reply.body = inflateBody(reply.body, true, kBodyLimit);
+      if (!inflate(reply.body, true)) return overLimit + " once decompressed";
     }
-    if (encoding == "deflate") reply.body = inflateBody(reply.body, false, kBodyLimit);
+    if (encoding == "deflate" && !inflate(reply.body, false)) {
+      return overLimit + " once decompressed";
+    }
     return std::nullopt;
   }
 
@@ -203,11 +210,16 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
   Exchange exchange(std::get<Request>(prepared), GetExchangeLimits());
   Response reply;
   std::optional<std::string> failure = exchange.connect();
-  if (!failure) failure = exchange.send();
+  // From the first byte written on, the device may act on the request.
+  bool sent = false;
+  if (!failure) {
+    sent = true;
+    failure = exchange.send();
+  }
   if (!failure) failure = exchange.receive(reply);
   if (failure) {
     log.Println("[INFO] error ");
-    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + *failure}};
+    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + *failure}, sent};
   }
   exchange.close();
 

@@ -24,6 +24,10 @@ struct Response {
 struct HttpResult {
   std::optional<Response> reply;
   std::optional<Error> err;
+  // With `err`: the request was written, wholly or in part, so the device may have acted on it
+  // (its reply was lost). False when nothing was sent (the request was refused before, or the
+  // connection or TLS set-up failed).
+  bool sent = false;
 };
 
 // `body` is absent for GET and DELETE. File-log lines: "[INFO] inside do http", then

@@ -4,7 +4,7 @@
 
 namespace client {
 
-std::string inflateBody(const std::string& in, bool gzip, size_t limit) {
+std::optional<std::string> inflateBody(const std::string& in, bool gzip, size_t limit) {
   z_stream zs{};
   if (inflateInit2(&zs, gzip ? 16 + MAX_WBITS : MAX_WBITS) != Z_OK) return in;
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
@@ -17,7 +17,10 @@ std::string inflateBody(const std::string& in, bool gzip, size_t limit) {
     zs.avail_out = sizeof buf;
     rc = inflate(&zs, Z_NO_FLUSH);
     out.append(buf, sizeof buf - zs.avail_out);
-    if (out.size() > limit) break;
+    if (out.size() > limit) {
+      inflateEnd(&zs);
+      return std::nullopt;
+    }
   } while (rc == Z_OK);
   inflateEnd(&zs);
   return out;

@@ -34,7 +34,7 @@ Login getAuthHeader(const std::string& host, const std::string& username,
   if (res.err) {
     util::Printf("The HTTP request failed with error %s\n", safe(res.err->message));
     log.Println("[INFO] IThe HTTP request failed with error ");
-    return {"Q42 ", client::Error{safe(client::exchangeFailure(*res.err).describe())}};
+    return {"Q42 ", client::Error{safe(client::exchangeFailure(*res.err, res.sent).describe())}};
   }
 
   Res decoded{};

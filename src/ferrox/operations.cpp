@@ -1,5 +1,8 @@
 #include "ferrox/operations.h"
 
+#include "util/customlogger.h"
+#include "util/devicetext.h"
+
 namespace ferrox {
 
 sdk::Diagnostics missingAttribute(const std::string& attribute, const std::string& object) {
@@ -23,11 +26,60 @@ sdk::ValidateFunc requireAttributes(std::vector<std::string> attributes, std::st
       };
 }
 
+namespace {
+
+// The first error's detail of `diags`.
+std::string firstError(const sdk::Diagnostics& diags) {
+  for (const auto& item : diags.items()) {
+    if (item.severity == sdk::Diagnostic::Severity::Error) return item.detail;
+  }
+  return "";
+}
+
+// A create whose reply was lost: the device is asked (the read-back) whether it holds the
+// object. It does: recorded, with a warning. It does not: nothing is recorded. It cannot be
+// asked: nothing is recorded, and the error says the object may exist and what to do.
+sdk::Diagnostics settleCreate(sdk::ResourceData& d, const client::Outcome& sent,
+                              const std::string& object, const std::string& summary,
+                              const std::function<sdk::Diagnostics()>& readBack) {
+  util::GetLoggerInstance().Println("[INFO] The reply to the create of " + object +
+                                    " was lost: asking the device whether it holds it");
+  sdk::Diagnostics read = readBack();
+  if (!read.hasError() && !d.Id().empty()) {
+    read.warning("The device created " + object + ", but its reply was lost",
+                 sent.describe() + " The device holds " + object +
+                     ", so it is recorded as created; the next refresh reads it again.");
+    return read;
+  }
+  d.SetId("");
+  if (!read.hasError()) {
+    return sdk::Error(summary, sent.describe() + " The device does not hold " + object +
+                                   ": nothing was created, and the next apply creates it.");
+  }
+  return sdk::Error(summary, sent.describe() + " Asking the device whether it holds " + object +
+                                 " failed too (" + firstError(read) + "), so it may hold " +
+                                 object +
+                                 " now. The provider cannot import an object: look on the device "
+                                 "and, if it is there, delete it before the next apply (which "
+                                 "would otherwise fail because the object exists).");
+}
+
+}  // namespace
+
 sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Outcome& sent,
                              const std::string& object,
                              const std::function<sdk::Diagnostics()>& readBack) {
   const std::string summary =
       std::string(write == Write::Create ? "Unable to create " : "Unable to update ") + object;
+  if (sent.unknown() && write == Write::Create) {
+    return settleCreate(d, sent, object, summary, readBack);
+  }
+  if (sent.unknown()) {
+    // A change sent again does no harm: the prior state stays and the next apply resends it.
+    return sdk::Error(summary, sent.describe() +
+                                   " The state keeps the prior settings; the next apply sends "
+                                   "the change again.");
+  }
   if (!sent.accepted()) {
     if (write == Write::Create) d.SetId("");
     return sdk::Error(summary, sent.describe());
@@ -59,6 +111,12 @@ sdk::Diagnostics finishDelete(sdk::ResourceData& d, const client::Outcome& delet
                               const std::string& object) {
   if (!isGone(deleted)) return sdk::Error("Unable to delete " + object, deleted.describe());
   d.SetId("");
+  if (!deleted.lostReply.empty()) {
+    return sdk::Warning(
+        "The device deleted " + object + ", but its reply was lost",
+        "The request was sent, but its reply was lost: " + util::deviceText(deleted.lostReply) +
+            ". The device no longer holds " + object + ".");
+  }
   return {};
 }
 

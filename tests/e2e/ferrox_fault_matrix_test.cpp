@@ -64,7 +64,6 @@ struct Expect {
   const char* pending = "";  // not built yet: the cell is skipped with this reason
 };
 
-constexpr const char* kSoon16 = "unknown outcomes are settled by asking the device";
 constexpr const char* kSoonRelogin = "an expired session is renewed by one new login";
 constexpr const char* kSoonDeadline = "an exchange has a total deadline";
 constexpr const char* kSoonR3 = "a read-back failure other than 404 keeps the object untainted";
@@ -94,10 +93,10 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin, kSoonDeadline},
-     {R::Error, K::None, kLogin, kSoon16},
-     {R::Error, K::None, kLogin, kSoon16},
-     {R::Error, K::None, kLogin, kSoon16},
-     {R::Error, K::None, kLogin, kSoon16}},
+     {R::Error, K::None, kLogin},
+     {R::Error, K::None, kLogin},
+     {R::Error, K::None, kLogin},
+     {R::Error, K::None, kLogin}},
     // Create: refused or not sent records nothing; accepted is read back; unknown is asked.
     {{R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
@@ -109,10 +108,10 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
      {R::Warning, K::Recorded, kLost, kSoonDeadline},
-     {R::Error, K::None, kCreate, kSoon16},
-     {R::Warning, K::Recorded, kLost, kSoon16},
-     {R::Warning, K::Recorded, kLost, kSoon16},
-     {R::Warning, K::Recorded, kLost, kSoon16}},
+     {R::Error, K::None, kCreate},
+     {R::Warning, K::Recorded, kLost},
+     {R::Warning, K::Recorded, kLost},
+     {R::Warning, K::Recorded, kLost}},
     // Read-back after an accepted create: 404 taints; any other failure keeps it with a warning.
     {{R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
@@ -139,10 +138,10 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Ok, K::None},
      {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead, kSoonDeadline},
-     {R::Error, K::Recorded, kRead, kSoon16},
-     {R::Error, K::Recorded, kRead, kSoon16},
-     {R::Error, K::Recorded, kRead, kSoon16},
-     {R::Error, K::Recorded, kRead, kSoon16}},
+     {R::Error, K::Recorded, kRead},
+     {R::Error, K::Recorded, kRead},
+     {R::Error, K::Recorded, kRead},
+     {R::Error, K::Recorded, kRead}},
     // Update: not accepted or unknown keeps the prior state with an error.
     {{R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
@@ -154,10 +153,10 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate, kSoonDeadline},
-     {R::Error, K::Recorded, kUpdate, kSoon16},
-     {R::Error, K::Recorded, kUpdate, kSoon16},
-     {R::Error, K::Recorded, kUpdate, kSoon16},
-     {R::Error, K::Recorded, kUpdate, kSoon16}},
+     {R::Error, K::Recorded, kUpdate},
+     {R::Error, K::Recorded, kUpdate},
+     {R::Error, K::Recorded, kUpdate},
+     {R::Error, K::Recorded, kUpdate}},
     // Delete: 2xx or 404 is gone; a lost reply is settled by asking; anything else stays.
     {{R::Error, K::Recorded, kDelete},
      {R::Error, K::Recorded, kDelete},
@@ -169,10 +168,10 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Ok, K::None},
      {R::Error, K::Recorded, kDelete},
      {R::Warning, K::None, kLost, kSoonDeadline},
-     {R::Error, K::Recorded, kDelete, kSoon16},
-     {R::Warning, K::None, kLost, kSoon16},
-     {R::Warning, K::None, kLost, kSoon16},
-     {R::Warning, K::None, kLost, kSoon16}},
+     {R::Error, K::Recorded, kDelete},
+     {R::Warning, K::None, kLost},
+     {R::Warning, K::None, kLost},
+     {R::Warning, K::None, kLost}},
     // Ethernet PUT: any interface the device did not take is an error; nothing is recorded.
     {{R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
@@ -184,10 +183,10 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet, kSoonDeadline},
-     {R::Error, K::None, kEthernet, kSoon16},
-     {R::Error, K::None, kEthernet, kSoon16},
-     {R::Error, K::None, kEthernet, kSoon16},
-     {R::Error, K::None, kEthernet, kSoon16}},
+     {R::Error, K::None, kEthernet},
+     {R::Error, K::None, kEthernet},
+     {R::Error, K::None, kEthernet},
+     {R::Error, K::None, kEthernet}},
 };
 
 const char* const kGroupPath = "/devcfg/v3/slb/service-group";
