@@ -96,10 +96,14 @@ TEST(ClientEndpointLinesE2E, EachChannelCarriesItsLinesInOrder) {
       {"a fetch whose reply does not decode", [&](Simulator& s) { s.fault("GET", route, "html"); },
        [&] { client::GetRibRoute(token, host, "10.1.1.0+/24"); },
        "[INFO] inside do http\n[INFO] status -200 OK\n", "", "Unmarshal error *\n"},
+      // The device is asked whether it still holds the route (it does not: it is gone).
       {"a delete without a reply", [&](Simulator& s) { s.fault("DELETE", route, "drop"); },
        [&] { client::DeleteRibRoute(token, "10.1.1.0+/24", host); },
-       "[INFO] inside do http\n[INFO] error \nThe HTTP request failed with error \n *\n", "",
-       "The HTTP request failed with error *\n"},
+       "[INFO] inside do http\n[INFO] error \nThe HTTP request failed with error \n *\n"
+       "[INFO] The reply to the delete was lost: asking the device whether it still holds the "
+       "object\n[INFO] inside do http\n[INFO] status -404 Not Found\n"
+       "[INFO] GET REQ RES.......................... {{[] []   [] []  }}\n",
+       "", "The HTTP request failed with error *\n{{[] []   [] []  }}"},
       {"a send the device answers",
        [&](Simulator& s) { s.faultWithBody("POST", "/devcfg/v3/slb/server", 201, "{}"); },
        [&] { client::PostServer(token, server, host); },
@@ -150,14 +154,21 @@ TEST(ClientEndpointLinesE2E, EachChannelCarriesItsLinesInOrder) {
        "[ERROR] Unable to Delete service group  (sg1) (The device answered 500 Internal Server "
        "Error: Simulated failure)\n",
        "{*}"},
+      // The device still holds the server when asked: the delete failed.
       {"a real server's delete without a reply: the failure line on standard error",
-       [&](Simulator& s) { s.fault("DELETE", "/devcfg/v3/slb/server/s1", "drop"); },
+       [&](Simulator& s) {
+         s.putObject("slb/server", "s1", {{"server", {{"name", "s1"}}}});
+         s.fault("DELETE", "/devcfg/v3/slb/server/s1", "drop");
+       },
        destroy(ferrox::resourceServer(), {{"name", "s1"}}, "s1"),
        "[INFO] Deleting server (Inside resourceServerDelete) s1\n[INFO] inside do http\n"
-       "[INFO] error \nThe HTTP request failed with error \n *\n",
+       "[INFO] error \nThe HTTP request failed with error \n *\n"
+       "[INFO] The reply to the delete was lost: asking the device whether it still holds the "
+       "object\n[INFO] inside do http\n[INFO] status -200 OK\n"
+       "[INFO] GET REQ RES.......................... *\n",
        "[ERROR] Unable to Delete server  (s1) (Delete \"https://" + host +
-           "/devcfg/v3/slb/server/s1\": *)\n",
-       "The HTTP request failed with error *\n"},
+           "/devcfg/v3/slb/server/s1\": *; the device still holds the object)\n",
+       "The HTTP request failed with error *\n*"},
       {"a route's refused delete: the failure line on the file log",
        [&](Simulator& s) { s.fault("DELETE", route, "status"); },
        destroy(ferrox::resourceRibRoute(), {{"ip_dest_addr", "10.1.1.0"}, {"ip_mask", "24"}},

@@ -195,7 +195,7 @@ TEST_F(FerroxLoginE2E, FailedLoginFailsConfiguration) {
       {"server error", [&] { sim.fault("POST", "/devcfg/v3/auth", "status", 503); }, sim.address(),
        options.password, "503 Service Unavailable: Simulated failure"},
       {"dropped", [&] { sim.fault("POST", "/devcfg/v3/auth", "drop"); }, sim.address(),
-       options.password, "did not reach the device"},
+       options.password, "The request was sent, but its reply was lost"},
   };
   for (const Case& c : cases) {
     c.arrange();
