@@ -3,6 +3,7 @@
 // an environment-variable default and item limits.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ struct Schema {
   int minItems = 0;                       // lists
   int maxItems = 0;                       // lists; 0 = no limit
   std::shared_ptr<const SchemaMap> elem;  // the element schema of a list of blocks
+  // The form a known, non-null value must have, checked at validation: "" when the value is
+  // fine, else what is wrong and which form is allowed (the diagnostic's detail, after the
+  // attribute's path). None: any value of the kind.
+  std::function<std::string(const Value&)> check;
 
   // Builders: sdk::String().Required().Description("...").EnvDefault("X").
   Schema& Required() {
@@ -63,6 +68,10 @@ struct Schema {
   }
   Schema& Computed() {
     computed = true;
+    return *this;
+  }
+  Schema& Check(std::function<std::string(const Value&)> f) {
+    check = std::move(f);
     return *this;
   }
 };

@@ -17,6 +17,14 @@ void validateObject(const SchemaMap& schema, const Value& object, const Attribut
   }
 }
 
+// The attribute's own form (Schema::check), for a value of the right kind.
+void checkForm(const Schema& s, const Value& v, const std::string& flat, const AttributePath& path,
+               Diagnostics& diags) {
+  if (!s.check) return;
+  std::string why = s.check(v);
+  if (!why.empty()) diags.error("Invalid value for " + flat, flat + " " + why, path);
+}
+
 bool isEmptyList(const Value& v) {
   return v.isNull() || (v.isKnown() && v.type().kind() == Type::Kind::List && v.elements().empty());
 }
@@ -42,6 +50,15 @@ void validateValue(const Schema& s, const Value& v, AttributePath path, Diagnost
     case Schema::Kind::Int:
       if (v.type().kind() == Type::Kind::Number && !v.asNumber().isWhole()) {
         diags.error("Attribute must be a whole number, got " + v.asNumber().text(), "", path);
+      } else if (v.type().kind() == Type::Kind::Number && !v.asNumber().isInt64()) {
+        // Nothing the device takes is that large; such a value is never sent as anything.
+        diags.error("Whole number out of range",
+                    flat + " is " + v.asNumber().text() +
+                        ", outside the range of a whole number the device takes: from "
+                        "-9223372036854775808 to 9223372036854775807.",
+                    path);
+      } else {
+        checkForm(s, v, flat, path, diags);
       }
       return;
     case Schema::Kind::List: {
@@ -69,6 +86,7 @@ void validateValue(const Schema& s, const Value& v, AttributePath path, Diagnost
     }
     case Schema::Kind::String:
     case Schema::Kind::Bool:
+      checkForm(s, v, flat, path, diags);
       return;
   }
 }
