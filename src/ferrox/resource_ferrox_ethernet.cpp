@@ -6,6 +6,7 @@
 #include "client/Ethernet.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
+#include "ferrox/resource_texts.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
@@ -159,16 +160,18 @@ sdk::Diagnostics resourceEthernetDelete(sdk::ResourceData& d, const sdk::Meta&) 
 }
 
 sdk::Resource resourceEthernet() {
-  return sdk::Resource{
-      .schema = {{"ethernet_list",
-                  sdk::List(mapping::schemaOf<client::EthernetInstance>(kExceptions))}},
-      .create = resourceEthernetCreate,
-      .read = resourceEthernetRead,
-      .update = resourceEthernetUpdate,
-      .destroy = resourceEthernetDelete,
-      // The identity may simply change with the interfaces: no attribute forces a replacement.
-      .identity = ethernetIdentityOf,
-  };
+  return described(
+      sdk::Resource{
+          .schema = {{"ethernet_list",
+                      sdk::List(mapping::schemaOf<client::EthernetInstance>(kExceptions))}},
+          .create = resourceEthernetCreate,
+          .read = resourceEthernetRead,
+          .update = resourceEthernetUpdate,
+          .destroy = resourceEthernetDelete,
+          // The identity may simply change with the interfaces: no attribute forces a replacement.
+          .identity = ethernetIdentityOf,
+      },
+      ethernetTexts(), kExceptions, "ethernet_list");
 }
 
 }  // namespace ferrox

@@ -5,6 +5,7 @@
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
+#include "ferrox/resource_texts.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
@@ -30,16 +31,18 @@ sdk::Diagnostics checkIdentity(const client::RibInst& route) {
 }  // namespace
 
 sdk::Resource resourceRibRoute() {
-  return {
-      .schema = mapping::schemaOf<client::RibInst>(kExceptions),
-      .create = resourceRibRouteCreate,
-      .read = resourceRibRouteRead,
-      .update = resourceRibRouteUpdate,
-      .destroy = resourceRibRouteDelete,
-      .identity = sdk::IdentityJoin({kDestination, kMask}, "+/"),
-      .replaceOnChange = {kDestination, kMask},
-      .validate = requireAttributes({kDestination, kMask}, kObject),
-  };
+  return described(
+      sdk::Resource{
+          .schema = mapping::schemaOf<client::RibInst>(kExceptions),
+          .create = resourceRibRouteCreate,
+          .read = resourceRibRouteRead,
+          .update = resourceRibRouteUpdate,
+          .destroy = resourceRibRouteDelete,
+          .identity = sdk::IdentityJoin({kDestination, kMask}, "+/"),
+          .replaceOnChange = {kDestination, kMask},
+          .validate = requireAttributes({kDestination, kMask}, kObject),
+      },
+      ribRouteTexts(), kExceptions);
 }
 
 client::Rib dataToRibRoute(const sdk::ResourceData& d) {

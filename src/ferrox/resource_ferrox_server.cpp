@@ -6,6 +6,7 @@
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
 #include "ferrox/provider.h"
+#include "ferrox/resource_texts.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
@@ -83,16 +84,18 @@ sdk::Diagnostics resourceServerDelete(sdk::ResourceData& d, const sdk::Meta& met
 }
 
 sdk::Resource resourceServer() {
-  return {
-      .schema = mapping::schemaOf<client::ServerInstance>(kExceptions),
-      .create = resourceServerCreate,
-      .read = resourceServerRead,
-      .update = resourceServerUpdate,
-      .destroy = resourceServerDelete,
-      .identity = sdk::IdentityFrom("name"),
-      .replaceOnChange = {"name"},
-      .validate = requireAttributes({"name"}, kObject),
-  };
+  return described(
+      sdk::Resource{
+          .schema = mapping::schemaOf<client::ServerInstance>(kExceptions),
+          .create = resourceServerCreate,
+          .read = resourceServerRead,
+          .update = resourceServerUpdate,
+          .destroy = resourceServerDelete,
+          .identity = sdk::IdentityFrom("name"),
+          .replaceOnChange = {"name"},
+          .validate = requireAttributes({"name"}, kObject),
+      },
+      serverTexts(), kExceptions);
 }
 
 }  // namespace ferrox

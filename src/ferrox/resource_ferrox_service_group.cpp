@@ -4,6 +4,7 @@
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
 #include "ferrox/provider.h"
+#include "ferrox/resource_texts.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
@@ -20,16 +21,18 @@ const mapping::ExceptionTable kExceptions = {};
 }  // namespace
 
 sdk::Resource resourceServiceGroup() {
-  return {
-      .schema = mapping::schemaOf<client::ServiceGroupInstance>(kExceptions),
-      .create = resourceServiceGroupCreate,
-      .read = resourceServiceGroupRead,
-      .update = resourceServiceGroupUpdate,
-      .destroy = resourceServiceGroupDelete,
-      .identity = sdk::IdentityFrom("name"),
-      .replaceOnChange = {"name"},
-      .validate = requireAttributes({"name"}, kObject),
-  };
+  return described(
+      sdk::Resource{
+          .schema = mapping::schemaOf<client::ServiceGroupInstance>(kExceptions),
+          .create = resourceServiceGroupCreate,
+          .read = resourceServiceGroupRead,
+          .update = resourceServiceGroupUpdate,
+          .destroy = resourceServiceGroupDelete,
+          .identity = sdk::IdentityFrom("name"),
+          .replaceOnChange = {"name"},
+          .validate = requireAttributes({"name"}, kObject),
+      },
+      serviceGroupTexts(), kExceptions);
 }
 
 client::ServiceGroup dataToSg(const sdk::ResourceData& d) {

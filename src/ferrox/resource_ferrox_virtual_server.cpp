@@ -7,6 +7,7 @@
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
 #include "ferrox/provider.h"
+#include "ferrox/resource_texts.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
@@ -111,16 +112,18 @@ sdk::Diagnostics resourceVirtualServerDelete(sdk::ResourceData& d, const sdk::Me
 }
 
 sdk::Resource resourceVirtualServer() {
-  return {
-      .schema = mapping::schemaOf<client::VirtualServerMain>(kExceptions),
-      .create = resourceVirtualServerCreate,
-      .read = resourceVirtualServerRead,
-      .update = resourceVirtualServerUpdate,
-      .destroy = resourceVirtualServerDelete,
-      .identity = sdk::IdentityFrom("name"),
-      .replaceOnChange = {"name"},
-      .validate = validateVirtualServer,
-  };
+  return described(
+      sdk::Resource{
+          .schema = mapping::schemaOf<client::VirtualServerMain>(kExceptions),
+          .create = resourceVirtualServerCreate,
+          .read = resourceVirtualServerRead,
+          .update = resourceVirtualServerUpdate,
+          .destroy = resourceVirtualServerDelete,
+          .identity = sdk::IdentityFrom("name"),
+          .replaceOnChange = {"name"},
+          .validate = validateVirtualServer,
+      },
+      virtualServerTexts(), kExceptions);
 }
 
 }  // namespace ferrox

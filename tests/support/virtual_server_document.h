@@ -286,7 +286,17 @@ inline nlohmann::json everyAttribute(const sdk::SchemaMap& schema, int& counter)
     if (a.kind == sdk::Schema::Kind::Int) {
       out[name] = ++counter;
     } else if (a.kind == sdk::Schema::Kind::String) {
-      out[name] = name + "-" + std::to_string(++counter);
+      int n = ++counter;
+      std::string value = name + "-" + std::to_string(n);
+      // An attribute with a form (an address, a mask) gets a value of that form, still its own.
+      const std::string forms[] = {
+          "10." + std::to_string(n / 256) + ".0." + std::to_string(n % 256),
+          "2001:db8::" + std::to_string(n), std::to_string(n % 33)};
+      for (const std::string& candidate : forms) {
+        if (!a.check || a.check(sdk::Value::String(value)).empty()) break;
+        value = candidate;
+      }
+      out[name] = value;
     } else {
       int n = a.maxItems == 1 ? 1 : 2;
       for (int i = 0; i < n; ++i) out[name].push_back(everyAttribute(*a.elem, counter));

@@ -101,7 +101,7 @@ TEST(FerroxServer, SchemaHoldsEveryDocumentKey) {
     for (const auto& [name, s] : m) {
       ++count;
       EXPECT_FALSE(s.required) << name;
-      EXPECT_TRUE(s.description.empty()) << name;
+      EXPECT_FALSE(s.description.empty()) << name;  // every attribute is described
       if (s.kind == sdk::Schema::Kind::List) self(self, *s.elem);
     }
   };

@@ -44,8 +44,12 @@ void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::s
     // The attributes an identity is made of are the ones each resource's validation requires.
     bool identity = prefix.empty() && replacing.count(name);
     out += "- `" + name + "` (" + flags(s, s.required || identity) + ")";
-    if (identity) out += " Changing it replaces the object.";
-    if (!s.description.empty()) out += " " + s.description + ".";
+    const std::string replaces = "Changing it replaces the object.";
+    if (!s.description.empty()) {
+      out += " " + s.description;
+      if (s.description.back() != '.') out += ".";
+    }
+    if (identity && s.description.find(replaces) == std::string::npos) out += " " + replaces;
     if (!s.envDefault.empty()) {
       out += " Defaults to the environment variable `" + s.envDefault + "` when it is set.";
     }
