@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/bio.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "support/paths.h"
@@ -27,8 +27,20 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
+// A /proc file's text ("" once the process is gone: plain reads, which never throw).
+std::string procText(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
 long statusField(pid_t pid, const char* field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(procText("/proc/" + std::to_string(pid) + "/status"));
   std::string line, key = std::string(field) + ":";
   while (std::getline(status, line))
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
@@ -37,8 +49,7 @@ long statusField(pid_t pid, const char* field) {
 
 // Command name and parent of a process from /proc/PID/stat; false when it is gone.
 bool commAndParent(pid_t pid, std::string* comm, pid_t* parent, std::string* rest = nullptr) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
   size_t open = text.find('('), close = text.rfind(')');
   if (open == std::string::npos || close == std::string::npos) return false;
   *comm = text.substr(open + 1, close - open - 1);

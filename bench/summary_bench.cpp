@@ -51,9 +51,10 @@ testsupport::HostOptions hostFor(const std::string& binary) {
   return o;
 }
 
-// Threads a plugin's gRPC server cannot do without: the main thread (it waits for Shutdown),
-// one thread serving calls, gRPC's timer thread and its event engine's one worker.
-constexpr int kGrpcThreads = 4;
+// Threads gRPC starts whatever it is told: the synchronous server's poller, its two timer
+// threads (the core's and the event engine's), its two executors (default and resolver) and
+// the event engine's three workers (its least).
+constexpr int kGrpcThreads = 8;
 
 void Summary_Start(benchmark::State& state) {
   const std::string binary = bench::providerUnderTest();
@@ -315,5 +316,50 @@ void Summary_ApplyAgainstBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(Summary_ApplyAgainstBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One service group of 10,000 members under Terraform: plan, apply and destroy, each timed with
+// the peak memory of its provider processes; the limit allows 2 KB per member above the memory
+// of a plugin after GetSchema.
+void Summary_ServiceGroup10k(benchmark::State& state) {
+  constexpr int kMembers = 10000;
+  const std::string binary = bench::providerUnderTest();
+  for (auto _ : state) {
+    testsupport::Simulator sim;
+    testsupport::TerraformWorkspace ws(binary);
+    ws.setTimeLimit(std::chrono::seconds(900));
+    ws.setEnv("SSL_CERT_FILE", sim.caFile());
+    ws.writeConfig("provider \"ferrox\" {\n  address  = \"" + sim.address() +
+                   "\"\n  username = \"admin\"\n  password = \"secret\"\n}\n"
+                   "resource \"ferrox_service_group\" \"big\" {\n  name     = \"big\"\n"
+                   "  protocol = \"tcp\"\n  dynamic \"member_list\" {\n"
+                   "    for_each = range(" +
+                   std::to_string(kMembers) +
+                   ")\n    content {\n      name = \"m${member_list.value}\"\n"
+                   "      port = 80\n    }\n  }\n}\n");
+    if (ws.init().exitCode != 0) {
+      state.SkipWithError("terraform init failed");
+      return;
+    }
+    const double limitMB = 6.5 + kMembers * 2.0 / 1024;
+    for (const auto& [what, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"plan", {"plan"}},
+             {"apply", {"apply", "-auto-approve"}},
+             {"destroy", {"destroy", "-auto-approve"}}}) {
+      Timed t = timed(ws, args);
+      if (!t.ok) {
+        state.SkipWithError(("terraform " + what + " failed").c_str());
+        return;
+      }
+      state.counters["10,000-member group: " + what + " (s)"] = t.seconds;
+      atMost(state, "10,000-member group: " + what + " peak memory (MB)",
+             t.providerPeakKiB / 1024.0, limitMB);
+    }
+  }
+}
+BENCHMARK(Summary_ServiceGroup10k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

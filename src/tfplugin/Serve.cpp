@@ -2,7 +2,6 @@
 
 #include <grpc/grpc.h>
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/health_check_service_interface.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -21,7 +20,9 @@
 #include "sdk/Server.h"
 #include "tfplugin/AutoTls.h"
 #include "tfplugin/Controller.h"
+#include "tfplugin/GrpcThreads.h"
 #include "tfplugin/Handshake.h"
+#include "tfplugin/Health.h"
 #include "tfplugin/Listener.h"
 #include "tfplugin/ProviderService.h"
 #include "tfplugin/StdoutPump.h"
@@ -45,6 +46,7 @@ struct Running {
   std::unique_ptr<ProviderService> provider;
   std::unique_ptr<ControllerService> controller;
   std::unique_ptr<StdioService> stdio;
+  std::unique_ptr<HealthService> health;
   std::unique_ptr<grpc::Server> server;
   int port = 0;
 };
@@ -55,6 +57,7 @@ Running startServer(const Listener& where, const std::shared_ptr<grpc::ServerCre
   r.provider = std::make_unique<ProviderService>(provider);
   r.controller = std::make_unique<ControllerService>(signal);
   r.stdio = std::make_unique<StdioService>(pump, signal);
+  r.health = std::make_unique<HealthService>();
   grpc::ServerBuilder builder;
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
@@ -62,6 +65,7 @@ Running startServer(const Listener& where, const std::shared_ptr<grpc::ServerCre
   builder.RegisterService(r.provider.get());
   builder.RegisterService(r.controller.get());
   builder.RegisterService(r.stdio.get());
+  builder.RegisterService(r.health.get());
   r.server = builder.BuildAndStart();
   if (r.server && where.network == "tcp" && r.port == 0) r.server.reset();
   return r;
@@ -161,8 +165,8 @@ int Serve(const ServeOpts& opts) {
   sdk::ProviderServer& provider = *providerServer;
   // gRPC's library reference is never given back: its final teardown joins internal threads
   // that may sleep for seconds, and the process ends right after Serve anyway.
+  UseGrpcThreads();
   grpc_init();
-  grpc::EnableDefaultHealthCheckService(true);
 
   Running running;
   Listener where;
@@ -193,7 +197,6 @@ int Serve(const ServeOpts& opts) {
              ") nor on 127.0.0.1 in the port range");
     return 1;
   }
-  running.server->GetHealthCheckService()->SetServingStatus("plugin", true);
 
   bool told = writeAll(hostStdout, HandshakeLine(version, where.network, where.address, certDer));
   ::close(hostStdout);
