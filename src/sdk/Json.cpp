@@ -101,12 +101,19 @@ class Encoder {
 
 // ---- parsing: a small tree that keeps number texts ------------------------------------------
 
+struct Member;  // a key and its value
+
 struct Node {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
   bool boolean = false;
   std::string text;  // number text or string
   std::vector<Node> items;
-  std::vector<std::pair<std::string, Node>> members;
+  std::vector<Member> members;
+};
+// Not a std::pair: clang cannot instantiate a pair holding Node while Node is being defined.
+struct Member {
+  std::string first;
+  Node second;
 };
 
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
