@@ -4,6 +4,7 @@
 #include <msgpack.hpp>
 
 #include "sdk/Codec.h"
+#include "util/utf8.h"
 
 namespace sdk {
 namespace {
@@ -111,10 +112,12 @@ class Decoder {
     if (o.type == msgpack::type::EXT) return Value::Unknown(type);  // refinements ignored
     switch (type.kind()) {
       case Type::Kind::String:
-        if (o.type == msgpack::type::STR)
-          return Value::String(std::string(o.via.str.ptr, o.via.str.size));
-        if (o.type == msgpack::type::BIN)
-          return Value::String(std::string(o.via.bin.ptr, o.via.bin.size));
+        if (std::optional<std::string> s = text(o)) {
+          // Terraform's strings are always UTF-8 (as they are in JSON, where the parser
+          // refuses anything else); other bytes would be stored by Terraform as U+FFFD.
+          if (util::utf8::sanitize(*s) != *s) return fail("a string must be valid UTF-8");
+          return Value::String(std::move(*s));
+        }
         return fail("a string is required");
       case Type::Kind::Number:
         return number(o);

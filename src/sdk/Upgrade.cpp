@@ -2,6 +2,7 @@
 // dropped at any depth, missing ones are null, missing blocks are empty lists), or the flat
 // keys of state last written by Terraform 0.11.
 #include "sdk/Lifecycle.h"
+#include "util/utf8.h"
 
 namespace sdk {
 namespace {
@@ -60,7 +61,8 @@ class FlatmapReader {
     auto it = flat_.find(key);
     if (it == flat_.end() || it->second == kUnknownText) return Value::Null(type);
     const std::string& text = it->second;
-    if (kind == Schema::Kind::String) return Value::String(text);
+    // Bytes that are not UTF-8 become U+FFFD, as Terraform would store them.
+    if (kind == Schema::Kind::String) return Value::String(util::utf8::sanitize(text));
     if (kind == Schema::Kind::Bool && (text == "true" || text == "false")) {
       return Value::Bool(text == "true");
     }

@@ -605,6 +605,12 @@ TEST_F(SdkServer, UpgradeFromJsonState) {
       decoded(type_, flat.upgraded),
       configFrom(schema, R"({"id":"vs1","name":"vs1","port":8,"port_list":[{"port_number":80}]})"));
 
+  // A stored text that is not UTF-8 is upgraded as Terraform stores such bytes: U+FFFD.
+  UpgradeStateResponse bytes =
+      server->UpgradeResourceState("test_thing", 0, "", {{"id", "vs1"}, {"name", "vs\xA5"}});
+  EXPECT_TRUE(bytes.diags.empty()) << summaries(bytes.diags);
+  EXPECT_EQ(decoded(type_, bytes.upgraded).attr("name"), Value::String("vs\xEF\xBF\xBD"));
+
   UpgradeStateResponse nothing = server->UpgradeResourceState("test_thing", 0, "", {});
   EXPECT_FALSE(nothing.upgraded);
   EXPECT_TRUE(nothing.diags.empty());
