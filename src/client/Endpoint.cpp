@@ -48,7 +48,8 @@ Headers standardHeaders(const std::string& token) {
 }
 
 std::string deviceMessage(std::string_view body) {
-  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  nlohmann::json doc;
+  if (!wire::nestedTooDeeply(body)) doc = nlohmann::json::parse(body, nullptr, false);
   if (!doc.is_discarded()) {
     if (auto m = findMessage(doc, 0)) return *m;
   }

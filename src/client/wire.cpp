@@ -79,7 +79,34 @@ std::string kindOf(const nlohmann::json& v) {
   return "null";
 }
 
+bool nestedTooDeeply(std::string_view text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 std::optional<Error> parseDocument(std::string_view text, nlohmann::json& out) {
+  if (nestedTooDeeply(text)) {
+    return Error{"the JSON input is nested more than " + std::to_string(kMaxDepth) +
+                 " levels deep"};
+  }
   // Invalid UTF-8 inside strings is repaired rather than refused.
   std::string repaired = util::utf8::sanitize(text);
   try {

@@ -163,6 +163,15 @@ std::string encode(const R& r);
 // ---- decoding --------------------------------------------------------------------------------
 
 std::string kindOf(const nlohmann::json& v);  // "string", "number", "object", ...
+
+// The deepest nesting of arrays and objects a reply may have. The device's documents are a few
+// levels deep; each further level costs the parsed tree about 70 bytes for its one byte of text.
+inline constexpr int kMaxDepth = 64;
+// True when `text` opens more than kMaxDepth arrays or objects inside one another (brackets in
+// strings do not count); such text is not parsed at all.
+bool nestedTooDeeply(std::string_view text);
+
+// One JSON value (invalid UTF-8 in strings repaired), or the error that describes why not.
 std::optional<Error> parseDocument(std::string_view text, nlohmann::json& out);
 
 template <class M>

@@ -44,6 +44,9 @@ TEST(ClientEndpoint, DeviceMessageFromErrorDocumentsOrTheBody) {
   // The excerpt ends at a character boundary.
   EXPECT_EQ(deviceMessage(std::string(199, 'x') + "\xC3\xA9" + "y"), std::string(199, 'x'));
   EXPECT_EQ(deviceMessage(""), "");
+  // A body nested deeper than any document is not parsed: its excerpt is the message.
+  std::string deep = R"({"err":{"msg":"why","x":)" + std::string(100, '[');
+  EXPECT_EQ(deviceMessage(deep), deep);
 }
 
 TEST(ClientEndpoint, OutcomeByStatus) {

@@ -238,6 +238,26 @@ TEST(ClientWire, DecodingErrorsNameTheFieldNotTheText) {
   }
 }
 
+// A reply nested deeper than any document is refused before it is parsed: its tree would cost
+// about 70 bytes of memory for each byte of text.
+TEST(WireTest, NestingBeyondTheLimitIsRefusedUnparsed) {
+  auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  WtDoc d;
+  auto err = wire::decode(nested(wire::kMaxDepth), d);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "json: cannot unmarshal array into document of type object");
+  for (const std::string& text : {nested(wire::kMaxDepth + 1), std::string(16 << 20, '['),
+                                  R"({"group":{"name":"\"")" + nested(100) + "}}"}) {
+    err = wire::decode(text, d);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, "the JSON input is nested more than 64 levels deep");
+  }
+  // Brackets inside strings (escaped quotes included) are text.
+  std::string brackets = R"(\"[[{)" + std::string(100, '[');
+  ASSERT_FALSE(wire::decode(R"({"group":{"name":")" + brackets + R"("}})", d));
+  EXPECT_EQ(d.Group.Name, "\"[[{" + std::string(100, '['));
+}
+
 // The name-matching mapper's access: a field by its JSON key, with the same value rules.
 TEST(ClientWire, AssignByKey) {
   WtEntry e;
