@@ -196,10 +196,11 @@ int BareClient::exchange(const std::string& method, const std::string& path,
   SSL_set_bio(ssl, bio, bio);
   int code = 0;
   if (SSL_connect(ssl) == 1) {
-    std::string req = method + " " + path + " HTTP/1.1\r\nHost: " + host_ + ":" +
-                      std::to_string(port_) +
-                      "\r\nContent-Type: application/json\r\nAuthorization: " + authorization +
-                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string req =
+        method + " " + path + " HTTP/1.1\r\nHost: " + host_ + ":" + std::to_string(port_) +
+        "\r\nUser-Agent: bench\r\nAccept-Encoding: gzip, deflate"
+        "\r\nContent-Type: application/json\r\nAuthorization: " +
+        authorization + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     if (SSL_write(ssl, req.data(), static_cast<int>(req.size())) > 0) {
       std::string reply;
       char buf[16384];

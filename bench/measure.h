@@ -49,7 +49,8 @@ class ProviderWatch {
 };
 
 // One HTTPS exchange on a fresh connection, made as a bare client would with OpenSSL: TCP_NODELAY,
-// quick acknowledgements before every read, the test CA trusted, HTTP/1.1 with Content-Length.
+// quick acknowledgements before every read, the test CA trusted, HTTP/1.1 with Content-Length,
+// asking for compressed replies as the provider does (the body is not inflated).
 // Returns the status code, 0 on failure.
 class BareClient {
  public:
