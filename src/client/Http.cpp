@@ -11,10 +11,14 @@
 #include <boost/beast/ssl.hpp>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
 #include <variant>
 
 #include "client/Inflate.h"
 #include "client/PromptStream.h"
+#include "client/Stop.h"
 #include "client/Tls.h"
 #include "util/customlogger.h"
 
@@ -26,10 +30,22 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-constexpr size_t kBodyLimit = 64u << 20;  // a larger reply is refused, not buffered
+constexpr size_t kBodyLimit = kReplyBodyLimit;  // a larger reply is refused, not buffered
 
-std::atomic<long> connectSeconds{30};
-std::atomic<long> idleSeconds{60};
+// Tests shorten every limit at once with FERROX_TEST_EXCHANGE_SECONDS (whole seconds).
+long limitOr(long fallback) {
+  const char* v = std::getenv("FERROX_TEST_EXCHANGE_SECONDS");
+  long seconds = v ? std::atol(v) : 0;
+  return seconds > 0 ? seconds : fallback;
+}
+
+std::atomic<long> connectSeconds{limitOr(30)};
+std::atomic<long> idleSeconds{limitOr(60)};
+std::atomic<long> totalSeconds{limitOr(kExchangeDeadlineSeconds)};
+
+const char* const kStopped =
+    "the provider is stopping (Terraform asked it to stop), so the "
+    "request was not sent";
 
 // "Get", "Post": the method as the error texts name it.
 std::string titleCase(const std::string& method) {
@@ -41,6 +57,16 @@ std::string titleCase(const std::string& method) {
     out += c;
   }
   return out;
+}
+
+// The cause of an exchange that could not get a file descriptor.
+std::string noDescriptor(const boost::system::error_code& ec) {
+  if (ec != asio::error::no_descriptors &&
+      ec != boost::system::errc::too_many_files_open_in_system) {
+    return "cannot set up the exchange: " + ec.message();
+  }
+  return "no file descriptor left for the connection (the open-file limit is reached: " +
+         ec.message() + ")";
 }
 
 std::string describe(const boost::system::error_code& ec, const std::string& what) {
@@ -66,12 +92,33 @@ class Exchange {
       : req_(req),
         connectLimit_(std::chrono::seconds(limits.connectSeconds)),
         idleLimit_(std::chrono::seconds(limits.idleSeconds)),
+        totalSeconds_(limits.totalSeconds),
+        deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(limits.totalSeconds)),
         tls_(sharedClientContext()),
         stream_(ioc_, tls_) {}
 
   // Resolve, connect and shake hands within the connect limit. No proxy is ever consulted.
   // An address (with its zone, if any) is connected to as it is; a name is resolved.
   std::optional<std::string> connect() {
+    if (ExchangesStopped()) return kStopped;
+    // Terraform's Stop cuts connecting short: the socket's waits are cancelled on this thread.
+    connecting_ = true;
+    StopListener listener([this] {
+      asio::post(ioc_, [this] {
+        if (!connecting_) return;
+        stopped_ = true;
+        socket().cancel();
+      });
+    });
+    std::optional<std::string> failure = connectSteps();
+    connecting_ = false;
+    if (failure && stopped_) return kStopped;
+    if (!failure && ExchangesStopped()) return kStopped;  // nothing is sent after a Stop
+    return failure;
+  }
+
+ private:
+  std::optional<std::string> connectSteps() {
     const std::string& host = req_.url.host;
     SSL* ssl = stream_.native_handle();
     // When the name check cannot be set up, nothing is sent rather than trusting any
@@ -97,16 +144,22 @@ class Exchange {
       });
       if (ec) return "dial tcp: lookup " + host + ": " + ec.message();
     }
-    socket().expires_after(connectLimit_);
+    within(connectLimit_);
     ec = step(ioc_, [&](auto done) { socket().async_connect(endpoints, done); });
-    if (ec) return describe(ec, "dial tcp " + req_.url.hostHeader);
+    if (ec == asio::error::no_descriptors ||
+        ec == boost::system::errc::too_many_files_open_in_system) {
+      return "dial tcp " + req_.url.hostHeader + ": " + noDescriptor(ec);
+    }
+
+    if (ec) return why(ec, "dial tcp " + req_.url.hostHeader);
     stream_.next_layer().noDelay();
     ec = step(ioc_,
               [&](auto done) { stream_.async_handshake(asio::ssl::stream_base::client, done); });
-    if (ec) return certificateFailure(ssl).value_or(describe(ec, "tls handshake"));
+    if (ec) return certificateFailure(ssl).value_or(why(ec, "tls handshake"));
     return std::nullopt;
   }
 
+ public:
   // Writes the request: the Host, User-Agent and Accept-Encoding headers, the caller's headers
   // and the body, within the idle limit.
   std::optional<std::string> send() {
@@ -120,9 +173,9 @@ class Exchange {
       msg.body() = *req_.body;
       msg.content_length(req_.body->size());
     }
-    socket().expires_after(idleLimit_);
+    within(idleLimit_);
     auto ec = step(ioc_, [&](auto done) { http::async_write(stream_, msg, done); });
-    if (ec) return describe(ec, "write");
+    if (ec) return why(ec, "write");
     return std::nullopt;
   }
 
@@ -140,14 +193,14 @@ class Exchange {
     http::response_parser<http::string_body> parser;
     parser.body_limit(kBodyLimit);
     while (!parser.is_done()) {
-      socket().expires_after(idleLimit_);
+      within(idleLimit_);
       auto ec =
           step(ioc_, [&](auto done) { http::async_read_some(stream_, buffer, parser, done); });
       if (!ec) continue;
       if (ec == http::error::body_limit) return overLimit;
       if (parser.is_header_done() && ec != beast::error::timeout) break;
       if (ec == http::error::end_of_stream) return "unexpected EOF";
-      return describe(ec, "read");
+      return why(ec, "read");
     }
     auto& res = parser.get();
     reply.code = static_cast<long>(res.result_int());
@@ -179,9 +232,37 @@ class Exchange {
  private:
   beast::tcp_stream& socket() { return beast::get_lowest_layer(stream_); }
 
+  // The next wait may take `limit`, or what is left before the deadline when that is less.
+  void within(std::chrono::seconds limit) {
+    auto left = deadline_ - std::chrono::steady_clock::now();
+    deadlineBinds_ = left <= limit;
+    if (deadlineBinds_) {
+      socket().expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          left > std::chrono::steady_clock::duration::zero()
+              ? left
+              : std::chrono::steady_clock::duration::zero()));
+    } else {
+      socket().expires_after(limit);
+    }
+  }
+
+  // The cause of a failed step; a time-out at the deadline says so.
+  std::string why(const boost::system::error_code& ec, const std::string& what) const {
+    if (ec == beast::error::timeout && deadlineBinds_) {
+      return what + ": the exchange ran past its deadline of " + std::to_string(totalSeconds_) +
+             " s";
+    }
+    return describe(ec, what);
+  }
+
   const Request& req_;
   const std::chrono::seconds connectLimit_;
   const std::chrono::seconds idleLimit_;
+  const long totalSeconds_;
+  const std::chrono::steady_clock::time_point deadline_;
+  bool deadlineBinds_ = false;  // the current wait ends at the deadline
+  bool connecting_ = false;     // Stop may still cut the exchange short (this thread only)
+  bool stopped_ = false;        // Stop cut it short
   asio::io_context ioc_;
   asio::ssl::context tls_;
   beast::ssl_stream<PromptStream> stream_;
@@ -192,9 +273,12 @@ class Exchange {
 void SetExchangeLimits(ExchangeLimits limits) {
   connectSeconds = limits.connectSeconds;
   idleSeconds = limits.idleSeconds;
+  totalSeconds = limits.totalSeconds;
 }
 
-ExchangeLimits GetExchangeLimits() { return {connectSeconds.load(), idleSeconds.load()}; }
+ExchangeLimits GetExchangeLimits() {
+  return {connectSeconds.load(), idleSeconds.load(), totalSeconds.load()};
+}
 
 HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers) {
@@ -207,21 +291,33 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
     return {std::nullopt, std::move(*refused)};
   }
 
-  Exchange exchange(std::get<Request>(prepared), GetExchangeLimits());
+  auto fail = [&](const std::string& failure, bool sent) -> HttpResult {
+    log.Println("[INFO] error ");
+    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + failure}, sent};
+  };
+  // The exchange's event loop, timers and socket each need a file descriptor; without one it
+  // fails with that cause (nothing was sent).
+  std::unique_ptr<Exchange> exchange;
+  try {
+    exchange = std::make_unique<Exchange>(std::get<Request>(prepared), GetExchangeLimits());
+  } catch (const boost::system::system_error& e) {
+    return fail(noDescriptor(e.code()), false);
+  } catch (const std::system_error& e) {
+    return fail(
+        noDescriptor(boost::system::error_code(e.code().value(), boost::system::system_category())),
+        false);
+  }
   Response reply;
-  std::optional<std::string> failure = exchange.connect();
+  std::optional<std::string> failure = exchange->connect();
   // From the first byte written on, the device may act on the request.
   bool sent = false;
   if (!failure) {
     sent = true;
-    failure = exchange.send();
+    failure = exchange->send();
   }
-  if (!failure) failure = exchange.receive(reply);
-  if (failure) {
-    log.Println("[INFO] error ");
-    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + *failure}, sent};
-  }
-  exchange.close();
+  if (!failure) failure = exchange->receive(reply);
+  if (failure) return fail(*failure, sent);
+  exchange->close();
 
   log.Println("[INFO] status -" + reply.status);
   return {std::move(reply), std::nullopt};

@@ -6,6 +6,7 @@
 // so any number may run at once on different threads.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -36,12 +37,22 @@ struct HttpResult {
 HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers);
 
-// How long an exchange may wait: for the connection (TLS handshake included) and, once
-// connected, for the next byte. Running into a limit fails the exchange. Process-wide; the
-// defaults suit a device on a network, tests shorten them.
+// The longest a whole exchange may take by default: connecting, TLS, the request and the whole
+// reply (a device that sends its reply a byte at a time is cut off there).
+inline constexpr long kExchangeDeadlineSeconds = 120;
+
+// The most bytes a reply body may hold, once decompressed; a larger one fails the exchange.
+inline constexpr size_t kReplyBodyLimit = size_t{64} << 20;
+
+// How long an exchange may wait: for the connection (TLS handshake included), once connected
+// for the next byte, and in all (its deadline). Running into a limit fails the exchange; one
+// that had sent its request is then an exchange whose reply was lost. Process-wide; the
+// defaults suit a device on a network, tests shorten them (FERROX_TEST_EXCHANGE_SECONDS in the
+// environment sets all three at start).
 struct ExchangeLimits {
   long connectSeconds = 30;
   long idleSeconds = 60;
+  long totalSeconds = kExchangeDeadlineSeconds;
 };
 void SetExchangeLimits(ExchangeLimits limits);
 ExchangeLimits GetExchangeLimits();

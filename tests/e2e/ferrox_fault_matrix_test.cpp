@@ -40,7 +40,7 @@ enum class Fault {
   Unauthorized,  // 401 to every request of the operation
   NotFound,      // 404 (refresh and delete: the object was removed on the device)
   ServerError,   // 500
-  Late,          // the device acts; its reply comes after the time limit
+  Late,          // the device acts; its reply comes a byte at a time, past the deadline
   DropBefore,    // the connection drops before the device acts
   DropAfter,     // the device acts, then the connection drops
   Oversized,     // the device acts; its reply is larger than the reply limit
@@ -65,7 +65,6 @@ struct Expect {
 };
 
 constexpr const char* kSoonRelogin = "an expired session is renewed by one new login";
-constexpr const char* kSoonDeadline = "an exchange has a total deadline";
 constexpr const char* kSoonR3 = "a read-back failure other than 404 keeps the object untainted";
 
 const char* const kLogin = "FERROX login failed";
@@ -92,7 +91,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
-     {R::Error, K::None, kLogin, kSoonDeadline},
+     {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
      {R::Error, K::None, kLogin},
@@ -107,7 +106,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
-     {R::Warning, K::Recorded, kLost, kSoonDeadline},
+     {R::Warning, K::Recorded, kLost},
      {R::Error, K::None, kCreate},
      {R::Warning, K::Recorded, kLost},
      {R::Warning, K::Recorded, kLost},
@@ -122,7 +121,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Error, K::Tainted, kCreate},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonDeadline},
+     {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
@@ -137,7 +136,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::Recorded, kRead},
      {R::Ok, K::None},
      {R::Error, K::Recorded, kRead},
-     {R::Error, K::Recorded, kRead, kSoonDeadline},
+     {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
@@ -152,7 +151,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
-     {R::Error, K::Recorded, kUpdate, kSoonDeadline},
+     {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
@@ -167,7 +166,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::Recorded, kDelete},
      {R::Ok, K::None},
      {R::Error, K::Recorded, kDelete},
-     {R::Warning, K::None, kLost, kSoonDeadline},
+     {R::Warning, K::None, kLost},
      {R::Error, K::Recorded, kDelete},
      {R::Warning, K::None, kLost},
      {R::Warning, K::None, kLost},
@@ -182,7 +181,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
-     {R::Error, K::None, kEthernet, kSoonDeadline},
+     {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
@@ -275,6 +274,7 @@ class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
     ws_->setEnv("FERROX_HOST", forwarder_->address());
     ws_->setEnv("FERROX_USER", "admin");
     ws_->setEnv("FERROX_PASSWORD", "secret");
+    if (c.fault == Fault::Late) ws_->setEnv("FERROX_TEST_EXCHANGE_SECONDS", "3");
     ws_->writeConfig(c.op == Op::EthernetPut ? kEthernetConfig : groupConfig(5));
     RunResult init = ws_->init();
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
@@ -361,7 +361,7 @@ class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
         doc.update({{"mode", "status"}, {"arg", 500}});
         break;
       case Fault::Late:
-        doc.update({{"mode", "delay"}, {"arg", 4000}});
+        doc.update({{"mode", "trickle"}, {"arg", 300}});  // never idle, never done in time
         break;
       case Fault::DropBefore:
         doc.update({{"mode", "drop"}});

@@ -79,8 +79,15 @@ void Forwarder::refuseAfter(int connections) {
   }
 }
 
+void Forwarder::stallAfter(int connections) {
+  refuse_ = false;
+  stall_ = true;
+  limit_ = accepted_ + connections;
+}
+
 void Forwarder::divertAfter(int connections, int otherPort) {
   refuse_ = false;
+  stall_ = false;
   divertPort_ = otherPort;
   limit_ = accepted_ + connections;
 }
@@ -88,6 +95,7 @@ void Forwarder::divertAfter(int connections, int otherPort) {
 void Forwarder::reset() {
   limit_ = -1;
   refuse_ = false;
+  stall_ = false;
   divertPort_ = 0;
   if (listenFd_ < 0) listen();
 }
@@ -116,6 +124,11 @@ void Forwarder::acceptLoop() {
         ::close(c);
         continue;
       }
+    }
+    if (limit >= 0 && stall_ && n > limit) {
+      std::lock_guard<std::mutex> lock(mu_);
+      fds_.push_back(c);  // held open, never read: closed when the forwarder ends
+      continue;
     }
     int b = connectTo(target);
     if (b < 0) {

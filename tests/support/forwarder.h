@@ -27,6 +27,9 @@ class Forwarder {
   void refuseAfter(int connections);
   // After `connections` more connections, forward every later one to `otherPort`.
   void divertAfter(int connections, int otherPort);
+  // After `connections` more connections, accept every later one but never answer it (a device
+  // that stalls in the TLS handshake).
+  void stallAfter(int connections);
   // Forward everything to the backend again (listening again if it had stopped).
   void reset();
   // Connections accepted so far.
@@ -43,6 +46,7 @@ class Forwarder {
   std::atomic<int> accepted_{0};
   std::atomic<int> limit_{-1};  // accepted count at which the fault starts; -1 none
   std::atomic<bool> refuse_{false};
+  std::atomic<bool> stall_{false};
   std::atomic<int> divertPort_{0};
   std::atomic<bool> stopping_{false};
   std::mutex mu_;
