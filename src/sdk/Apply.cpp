@@ -9,7 +9,9 @@
 //   identity differs from a known planned id -> the object under the identity + an error
 // Values the callback Set go in only where the planned value is unknown: a planned known value
 // always wins, since Terraform refuses an apply whose result differs from its plan.
-#include "sdk/Lifecycle.h"
+#include "sdk/Apply.h"
+
+#include "sdk/Callbacks.h"
 
 namespace sdk {
 namespace {
@@ -52,67 +54,32 @@ Diagnostics notConfigured(const ResourceEntry& r, const char* operation) {
                    " did not run because the provider has not been configured.");
 }
 
-}  // namespace
-
-ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, const Value& planned,
-                                const std::string& plannedPrivate, const Meta* meta) {
-  ApplyChangeResponse out;
-  out.privateData = plannedPrivate;
-  std::string priorId = storedId(prior);
-
-  if (planned.isNull()) {  // delete
-    out.newState = encodeDynamic(Value::Null(r.type));
-    if (prior.isNull() || priorId.empty()) return out;  // nothing was ever recorded
-    if (!meta) {
-      out.diags = notConfigured(r, "delete");
-    } else if (r.def->destroy) {
-      ResourceData d(r.schema, prior, prior);
-      out.diags = runCallback(r.name, "delete", r.def->destroy, d, *meta);
-    }
-    if (out.diags.hasError()) {
-      out.newState = encodeDynamic(prior);  // the object stays
-    } else {
-      out.privateData.clear();
-    }
-    return out;
+// Runs the create or update callback, or says why it cannot run.
+Diagnostics runWrite(const ResourceEntry& r, const char* operation, const CrudFunc& callback,
+                     ResourceData& d, const Meta* meta) {
+  if (!meta) return notConfigured(r, operation);
+  if (!callback) {
+    return Error("Operation not supported",
+                 "The resource type " + r.name + " does not support " + operation + ".");
   }
+  return runCallback(r.name, operation, callback, d, *meta);
+}
 
-  bool create = prior.isNull() || priorId.empty();
-  const char* operation = create ? "create" : "update";
-  const CrudFunc& callback = create ? r.def->create : r.def->update;
-  ResourceData d(r.schema, planned, create ? Value::Null(r.type) : prior);
-  if (!meta) {
-    out.diags = notConfigured(r, operation);
-  } else if (!callback) {
-    out.diags.error("Operation not supported",
-                    "The resource type " + r.name + " does not support " + operation + ".");
-  } else {
-    out.diags = runCallback(r.name, operation, callback, d, *meta);
-  }
+// The state a create or update that succeeded leaves: the planned object under the identity,
+// or an error when the identity is empty (`nothing` is recorded instead), differs from a known
+// planned id, or values are still unknown.
+void settleWrite(const ResourceEntry& r, const char* operation, const Value& planned,
+                 const ResourceData& d, const Value& nothing, ApplyChangeResponse& out) {
   std::string identity = d.Id();
-
-  if (out.diags.hasError()) {
-    if (!create) {
-      out.newState = encodeDynamic(prior);
-    } else if (identity.empty()) {
-      out.newState = encodeDynamic(Value::Null(r.type));
-    } else {
-      out.newState =
-          encodeDynamic(withoutUnknowns(withIdentity(r, withSetUnknowns(planned, d), identity)));
-    }
-    return out;
-  }
-
   if (identity.empty()) {
     out.diags.error(
         std::string("The ") + r.name + " was not recorded",
         std::string("The ") + operation + " operation of " + r.name +
             " reported success but left no identity, so the object was not recorded in the "
             "state. It may not exist on the remote system, or it may exist there unmanaged.");
-    out.newState = encodeDynamic(create ? Value::Null(r.type) : prior);
-    return out;
+    out.newState = encodeDynamic(nothing);
+    return;
   }
-
   Value newState = withIdentity(r, withSetUnknowns(planned, d), identity);
   if (HasImplicitId(*r.schema)) {
     const Value& plannedIdValue = planned.attr("id");
@@ -134,7 +101,70 @@ ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, cons
     newState = withoutUnknowns(newState);
   }
   out.newState = encodeDynamic(newState);
+}
+
+ApplyChangeResponse applyCreate(const ResourceEntry& r, const Value& planned,
+                                const std::string& plannedPrivate, const Meta* meta) {
+  ApplyChangeResponse out;
+  out.privateData = plannedPrivate;
+  Value none = Value::Null(r.type);
+  ResourceData d(r.schema, planned, none);
+  out.diags = runWrite(r, "create", r.def->create, d, meta);
+  if (out.diags.hasError()) {
+    // An object that got an identity exists: recorded (Terraform taints it).
+    std::string identity = d.Id();
+    out.newState = encodeDynamic(
+        identity.empty() ? none
+                         : withoutUnknowns(withIdentity(r, withSetUnknowns(planned, d), identity)));
+    return out;
+  }
+  settleWrite(r, "create", planned, d, none, out);
   return out;
+}
+
+ApplyChangeResponse applyUpdate(const ResourceEntry& r, const Value& prior, const Value& planned,
+                                const std::string& plannedPrivate, const Meta* meta) {
+  ApplyChangeResponse out;
+  out.privateData = plannedPrivate;
+  ResourceData d(r.schema, planned, prior);
+  out.diags = runWrite(r, "update", r.def->update, d, meta);
+  if (out.diags.hasError()) {
+    out.newState = encodeDynamic(prior);
+    return out;
+  }
+  settleWrite(r, "update", planned, d, prior, out);
+  return out;
+}
+
+ApplyChangeResponse applyDelete(const ResourceEntry& r, const Value& prior,
+                                const std::string& plannedPrivate, const Meta* meta) {
+  ApplyChangeResponse out;
+  out.privateData = plannedPrivate;
+  out.newState = encodeDynamic(Value::Null(r.type));
+  if (prior.isNull() || storedId(prior).empty()) return out;  // nothing was ever recorded
+  if (!meta) {
+    out.diags = notConfigured(r, "delete");
+  } else if (r.def->destroy) {
+    ResourceData d(r.schema, prior, prior);
+    out.diags = runCallback(r.name, "delete", r.def->destroy, d, *meta);
+  }
+  if (out.diags.hasError()) {
+    out.newState = encodeDynamic(prior);  // the object stays
+  } else {
+    out.privateData.clear();
+  }
+  return out;
+}
+
+}  // namespace
+
+ApplyChangeResponse applyChange(const ResourceEntry& r, const Value& prior, const Value& planned,
+                                const std::string& plannedPrivate, const Meta* meta) {
+  if (planned.isNull()) return applyDelete(r, prior, plannedPrivate, meta);
+  if (prior.isNull() || storedId(prior).empty()) {
+    return applyCreate(r, planned, plannedPrivate, meta);
+  }
+  return applyUpdate(r, prior, planned, plannedPrivate, meta);
 }
 
 }  // namespace sdk

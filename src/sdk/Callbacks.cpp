@@ -1,29 +1,24 @@
 // Running a resource's callbacks so that nothing they throw crosses into the protocol layer.
-#include <exception>
+#include "sdk/Callbacks.h"
 
-#include "sdk/Lifecycle.h"
+#include "sdk/InternalError.h"
 
 namespace sdk {
 
 Diagnostics runCallback(const std::string& name, const char* operation, const CrudFunc& callback,
                         ResourceData& d, const Meta& meta) {
-  std::string what;
-  try {
-    Diagnostics diags = callback(d, meta);
-    for (const std::string& problem : d.SetProblems()) {
-      diags.error("Internal error in the provider",
-                  std::string("The ") + operation + " operation of " + name +
-                      " set a value that does not fit the schema: " + problem + ".");
-    }
-    return diags;
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (...) {
-    what = "unknown exception";
-  }
-  return Error("Internal error in the provider", std::string("The ") + operation +
-                                                     " operation of " + name +
-                                                     " failed unexpectedly: " + what + ".");
+  return CatchInternal(
+      std::string("The ") + operation + " operation of " + name,
+      [&] {
+        Diagnostics diags = callback(d, meta);
+        for (const std::string& problem : d.SetProblems()) {
+          diags.error("Internal error in the provider",
+                      std::string("The ") + operation + " operation of " + name +
+                          " set a value that does not fit the schema: " + problem + ".");
+        }
+        return diags;
+      },
+      [](Diagnostics fault) { return fault; });
 }
 
 Value withIdentity(const ResourceEntry& r, const Value& object, const std::string& identity) {

@@ -3,25 +3,6 @@
 
 namespace sdk {
 
-std::string pathText(const AttributePath& path) {
-  std::string out;
-  for (const auto& step : path) {
-    switch (step.kind) {
-      case PathStep::Kind::Attribute:
-        if (!out.empty()) out += '.';
-        out += step.name;
-        break;
-      case PathStep::Kind::Index:
-        out += '.' + std::to_string(step.index);
-        break;
-      case PathStep::Kind::Key:
-        out += "[\"" + step.name + "\"]";
-        break;
-    }
-  }
-  return out;
-}
-
 std::string DecodeError::describe() const {
   if (path.empty()) return message;
   return "at " + pathText(path) + ": " + message;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sdk/Diagnostics.h"
+#include "sdk/AttributePath.h"
 #include "sdk/Value.h"
 
 namespace sdk {
@@ -51,8 +51,5 @@ std::optional<Value> decodeJson(const Type& type, std::string_view text, DecodeE
 std::optional<Value> decodeDynamic(const Type& type, const DynamicValue& dv, DecodeError* err);
 // Every answer is msgpack.
 DynamicValue encodeDynamic(const Value& v);
-
-// Dotted form of a path for messages: "port_list.0.port".
-std::string pathText(const AttributePath& path);
 
 }  // namespace sdk

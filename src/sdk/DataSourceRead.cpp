@@ -1,7 +1,9 @@
 // Reading a data source: its Read gets the configuration and Sets what it found; the answer is
 // the configuration with those values put in and "id" = the identity (null when none was set).
 // A Read error answers no state.
-#include "sdk/Lifecycle.h"
+#include "sdk/DataSourceRead.h"
+
+#include "sdk/Callbacks.h"
 
 namespace sdk {
 

@@ -1,28 +1,6 @@
 #include "sdk/Diagnostics.h"
 
-#include <cctype>
-
 namespace sdk {
-
-AttributePath pathOf(const std::string& dotted) {
-  AttributePath path;
-  size_t start = 0;
-  while (start <= dotted.size()) {
-    size_t dot = dotted.find('.', start);
-    std::string part =
-        dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    bool numeric = !part.empty();
-    for (char c : part) numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
-    if (numeric && !path.empty()) {
-      path.push_back({PathStep::Kind::Index, "", std::stoll(part)});
-    } else {
-      path.push_back({PathStep::Kind::Attribute, part, 0});
-    }
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return path;
-}
 
 bool Diagnostics::hasError() const {
   for (const auto& d : items_) {

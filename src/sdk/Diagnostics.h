@@ -2,24 +2,12 @@
 // a detail with the cause, and the attribute path where one applies.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "sdk/AttributePath.h"
+
 namespace sdk {
-
-// One step of an attribute path: an attribute name, or a list index / map key.
-struct PathStep {
-  enum class Kind { Attribute, Index, Key };
-  Kind kind = Kind::Attribute;
-  std::string name;   // Attribute, Key
-  int64_t index = 0;  // Index
-};
-using AttributePath = std::vector<PathStep>;
-
-// Parses "port_list.0.port_number" into Attribute, Index, Attribute steps.
-AttributePath pathOf(const std::string& dotted);
 
 struct Diagnostic {
   enum class Severity { Error, Warning };

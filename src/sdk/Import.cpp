@@ -3,7 +3,9 @@
 // resource's type: every attribute present (null where the importer set nothing, blocks as
 // empty lists), "id" the identity. An importer that clears the identity found no object: the
 // state is null, which Terraform reports as "Cannot import non-existent remote object".
-#include "sdk/Lifecycle.h"
+#include "sdk/Import.h"
+
+#include "sdk/Callbacks.h"
 
 namespace sdk {
 namespace {

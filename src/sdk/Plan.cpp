@@ -1,9 +1,10 @@
 // Strict plans: the planned state is the proposed new state (the configuration as Terraform
 // merged it), changed only in "id", so that it passes Terraform core's plan checks without the
 // legacy type system.
-#include <exception>
+#include "sdk/Plan.h"
 
-#include "sdk/Lifecycle.h"
+#include "sdk/Callbacks.h"
+#include "sdk/InternalError.h"
 
 namespace sdk {
 namespace {
@@ -14,16 +15,12 @@ namespace {
 Value plannedId(const ResourceEntry& r, const Value& prior, const Value& proposed,
                 Diagnostics& diags) {
   if (r.def->identity) {
-    std::optional<std::string> identity;
-    try {
-      identity = r.def->identity(proposed);
-    } catch (const std::exception& e) {
-      diags.error("Internal error in the provider",
-                  "The identity of " + r.name + " could not be told: " + e.what() + ".");
-    } catch (...) {
-      diags.error("Internal error in the provider",
-                  "The identity of " + r.name + " could not be told.");
-    }
+    std::optional<std::string> identity = CatchInternal(
+        "Telling the identity of " + r.name, [&] { return r.def->identity(proposed); },
+        [&](Diagnostics fault) {
+          diags.add(fault);
+          return std::optional<std::string>();
+        });
     if (identity && !identity->empty()) return Value::String(*identity);
     return Value::Unknown(Type::String());
   }

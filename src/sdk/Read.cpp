@@ -1,7 +1,9 @@
 // Refreshing one object: the resource's Read decides whether it still exists (an empty
 // identity: gone); an error keeps the stored state. The new state is the stored one with the
 // values Read Set put in; a Read that sets nothing leaves every attribute exactly as stored.
-#include "sdk/Lifecycle.h"
+#include "sdk/Read.h"
+
+#include "sdk/Callbacks.h"
 
 namespace sdk {
 

@@ -171,7 +171,7 @@ Value ResourceData::Get(std::string_view path) const {
       if (auto set = set_.find(it->first); set != set_.end()) v = &set->second;
     }
     if (i == 0 && v->isNull() && !s.envDefault.empty()) {
-      if (std::optional<Value> d = envDefaultAsValue(s)) {
+      if (std::optional<Value> d = EnvDefaultAsValue(s)) {
         defaulted = std::move(*d);
         v = &defaulted;
       }

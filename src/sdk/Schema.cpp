@@ -4,15 +4,15 @@
 
 namespace sdk {
 
-std::optional<std::string> envDefaultValue(const Schema& s) {
+std::optional<std::string> EnvDefaultValue(const Schema& s) {
   if (s.envDefault.empty()) return std::nullopt;
   const char* v = std::getenv(s.envDefault.c_str());
   if (v == nullptr || *v == '\0') return std::nullopt;  // set to "" counts as unset
   return std::string(v);
 }
 
-std::optional<Value> envDefaultAsValue(const Schema& s, std::string* error) {
-  std::optional<std::string> text = envDefaultValue(s);
+std::optional<Value> EnvDefaultAsValue(const Schema& s, std::string* error) {
+  std::optional<std::string> text = EnvDefaultValue(s);
   if (!text) return std::nullopt;
   switch (s.kind) {
     case Schema::Kind::String:

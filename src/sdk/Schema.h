@@ -86,11 +86,11 @@ inline Schema List(SchemaMap element) {
 }
 
 // The value of an environment default: the variable's value when it is set and not empty.
-std::optional<std::string> envDefaultValue(const Schema& s);
+std::optional<std::string> EnvDefaultValue(const Schema& s);
 
 // The environment default converted to the attribute's type: nullopt when the variable is
 // unset or empty, or (with `error` set) when its text does not convert.
-std::optional<Value> envDefaultAsValue(const Schema& s, std::string* error = nullptr);
+std::optional<Value> EnvDefaultAsValue(const Schema& s, std::string* error = nullptr);
 
 // The value type of one attribute: string, number, bool, or a list of the element's object.
 Type TypeOf(const Schema& s);

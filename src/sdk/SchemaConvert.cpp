@@ -17,7 +17,7 @@ SchemaAttribute attributeOf(const std::string& name, const Schema& s) {
   a.computed = s.computed;
   // A required setting with an environment default is optional while the variable gives a
   // value, so that Terraform accepts the configuration without it.
-  a.required = s.required && !envDefaultValue(s);
+  a.required = s.required && !EnvDefaultValue(s);
   a.optional = !a.required && (s.optional || s.required);
   if (!a.required && !a.optional && !a.computed) a.optional = true;
   return a;

@@ -2,33 +2,34 @@
 // type, and hands over to the lifecycle rules; guards every method so that nothing throws.
 #include "sdk/Server.h"
 
-#include <exception>
+#include <type_traits>
+#include <utility>
 
-#include "sdk/Lifecycle.h"
+#include "sdk/Apply.h"
+#include "sdk/DataSourceRead.h"
+#include "sdk/Entry.h"
+#include "sdk/Import.h"
+#include "sdk/InternalError.h"
+#include "sdk/Plan.h"
+#include "sdk/Read.h"
+#include "sdk/Upgrade.h"
+#include "sdk/Validate.h"
 
 namespace sdk {
 namespace {
 
-// Runs `body`; an exception becomes an error diagnostic in a fresh response.
+// Runs `body`; an exception becomes an internal-error diagnostic in a fresh response.
 template <typename Response, typename Body>
 Response guarded(const char* rpc, Body&& body) {
-  std::string what;
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (...) {
-    what = "unknown exception";
-  }
-  Response r{};
-  Diagnostics diags = Error("Internal error in the provider",
-                            std::string(rpc) + " failed unexpectedly: " + what + ".");
-  if constexpr (std::is_same_v<Response, Diagnostics>) {
-    r = diags;
-  } else {
-    r.diags = diags;
-  }
-  return r;
+  return CatchInternal(rpc, std::forward<Body>(body), [](Diagnostics fault) {
+    Response r{};
+    if constexpr (std::is_same_v<Response, Diagnostics>) {
+      r = std::move(fault);
+    } else {
+      r.diags = std::move(fault);
+    }
+    return r;
+  });
 }
 
 // Decodes one value of a request; an error diagnostic names the field and the offending path.
@@ -122,7 +123,7 @@ PrepareConfigResponse ProviderServer::PrepareProviderConfig(const DynamicValue& 
       for (const auto& [name, s] : provider_.schema) {
         if (s.envDefault.empty() || !prepared.attr(name).isNull()) continue;
         std::string error;
-        std::optional<Value> d = envDefaultAsValue(s, &error);
+        std::optional<Value> d = EnvDefaultAsValue(s, &error);
         if (d) {
           prepared = prepared.withAttr(name, *d);
         } else if (!error.empty()) {
@@ -158,12 +159,9 @@ Diagnostics ProviderServer::ValidateResourceTypeConfig(const std::string& type,
     }
     diags.add(validateBlock(*e->schema, *v));
     if (e->def->validate) {
-      try {
-        diags.add(e->def->validate(*v));
-      } catch (const std::exception& ex) {
-        diags.error("Internal error in the provider",
-                    "The validation of " + type + " failed unexpectedly: " + ex.what() + ".");
-      }
+      diags.add(CatchInternal(
+          "The validation of " + type, [&] { return e->def->validate(*v); },
+          [](Diagnostics fault) { return fault; }));
     }
     return diags;
   });
@@ -210,12 +208,7 @@ Diagnostics ProviderServer::Configure(const std::string&, const DynamicValue& co
     ConfigureResult result;
     if (provider_.configure) {
       ResourceData settings(settings_, *v, Value::Null(settingsType_));
-      try {
-        result = provider_.configure(settings);
-      } catch (const std::exception& ex) {
-        result.diags.error("Internal error in the provider",
-                           std::string("Configure failed unexpectedly: ") + ex.what() + ".");
-      }
+      result = provider_.configure(settings);  // a throw: guarded's internal error
     }
     if (!result.diags.hasError()) {
       auto meta = std::make_shared<const Meta>(std::move(result.meta));

@@ -1,7 +1,8 @@
 // Stored state under the current schema: JSON state (attributes the schema no longer has are
 // dropped at any depth, missing ones are null, missing blocks are empty lists), or the flat
 // keys of state last written by Terraform 0.11.
-#include "sdk/Lifecycle.h"
+#include "sdk/Upgrade.h"
+
 #include "util/utf8.h"
 
 namespace sdk {

@@ -1,6 +1,7 @@
 // The SDK's own validation of a configuration, in the SDK v2 wording, at every depth.
-#include "sdk/Codec.h"
-#include "sdk/Lifecycle.h"
+#include "sdk/Validate.h"
+
+#include "sdk/AttributePath.h"
 
 namespace sdk {
 namespace {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "sdk/InternalError.h"
 #include "tfplugin/Convert.h"
 
 namespace tfplugin {
@@ -11,28 +12,21 @@ namespace {
 
 using grpc::Status;
 
-sdk::Diagnostics internalError(const char* rpc, const char* what) {
-  return sdk::Error("Internal error in the provider",
-                    std::string(rpc) + " failed unexpectedly: " + what + ".");
-}
-
-// Runs `body`; an exception it lets out becomes an error diagnostic in a cleared response.
+// Runs `body`; an exception it lets out becomes an internal-error diagnostic in a cleared
+// response.
 template <typename Response, typename Body>
 Status Guarded(const char* rpc, Response* resp, Body&& body) {
-  const char* what = nullptr;
-  std::string text;
-  try {
-    body();
-    return Status::OK;
-  } catch (const std::exception& e) {
-    text = e.what();
-    what = text.c_str();
-  } catch (...) {
-    what = "unknown exception";
-  }
-  resp->Clear();
-  AddDiagnostics(internalError(rpc, what), resp->mutable_diagnostics());
-  return Status::OK;
+  return sdk::CatchInternal(
+      rpc,
+      [&] {
+        body();
+        return Status::OK;
+      },
+      [&](sdk::Diagnostics fault) {
+        resp->Clear();
+        AddDiagnostics(fault, resp->mutable_diagnostics());
+        return Status::OK;
+      });
 }
 
 sdk::Diagnostics unknownKind(const char* kind, const std::string& name) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ferrox/provider.h"
-#include "sdk/Lifecycle.h"
+#include "sdk/Entry.h"
 
 namespace fuzzcheck {
 

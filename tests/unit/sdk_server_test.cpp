@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "sdk/Lifecycle.h"
+#include "sdk/Validate.h"
 #include "sdk/Server.h"
 #include "support/sdk_core_rules.h"
 
