@@ -1,8 +1,6 @@
 #include "tfplugin/Debug.h"
 
-#include <grpc/grpc.h>
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/health_check_service_interface.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,19 +14,12 @@
 #include <optional>
 #include <thread>
 
-#include "sdk/Server.h"
-#include "tfplugin/Controller.h"
+#include "tfplugin/GrpcServer.h"
 #include "tfplugin/Handshake.h"
-#include "tfplugin/Listener.h"
-#include "tfplugin/ProviderService.h"
-#include "tfplugin/StdoutPump.h"
 
 namespace tfplugin {
 
 namespace {
-
-constexpr int kMaxMessageBytes = 256 * 1024 * 1024;
-constexpr auto kDrainTime = std::chrono::milliseconds(500);
 
 // "it's" -> 'it'\''s': one word for a POSIX shell, whatever the text holds.
 std::string shellQuoted(const std::string& text) {
@@ -108,65 +99,41 @@ int ServeDebug(const ServeOpts& opts, const std::string& providerAddress) {
   ShutdownSignal& signal = *new ShutdownSignal;  // the signal thread may outlive this call
   stopOnInterrupt(signal);
 
-  std::unique_ptr<sdk::ProviderServer> providerServer;
-  try {
-    providerServer = std::make_unique<sdk::ProviderServer>(opts.ProviderFunc());
-  } catch (const std::exception& e) {
-    complain(std::string("cannot build the provider: ") + e.what());
+  std::string error;
+  std::unique_ptr<sdk::ProviderServer> provider = BuildProvider(opts, &error);
+  if (!provider) {
+    complain(error);
     return 1;
   }
-  grpc_init();
-  grpc::EnableDefaultHealthCheckService(true);
+  InitGrpc();
 
   // Standard output stays the terminal's: the pump is never started, so the stdio stream that
   // each Terraform connection opens carries nothing.
   StdoutPump pump;
-  ProviderService provider(*providerServer);
-  ControllerService controller(signal);
-  StdioService stdio(pump, signal);
-
-  std::string error;
-  std::optional<Listener> where = UnixListener(&error);
-  std::unique_ptr<grpc::Server> server;
-  for (int attempt = 0; attempt < 2 && !server; ++attempt) {
-    if (attempt == 1) {
-      if (where) RemoveListener(*where);
-      where = TcpListener(0);
-    }
-    if (!where) continue;
-    int port = 0;
-    grpc::ServerBuilder builder;
-    builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
-    builder.SetMaxSendMessageSize(kMaxMessageBytes);
-    builder.AddListeningPort(where->grpcAddress, grpc::InsecureServerCredentials(),
-                             where->network == "tcp" ? &port : nullptr);
-    builder.RegisterService(&provider);
-    builder.RegisterService(&controller);
-    builder.RegisterService(&stdio);
-    server = builder.BuildAndStart();
-    if (server && where->network == "tcp") {
-      if (port == 0) {
-        server.reset();
-      } else {
-        where = TcpListener(port);
-      }
-    }
+  auto plaintext = grpc::InsecureServerCredentials();
+  GrpcServer running;
+  std::optional<Listener> unixListener = UnixListener(&error);
+  if (unixListener) {
+    running = StartGrpcServer(*unixListener, plaintext, *provider, signal, pump);
+    if (!running.server) RemoveListener(*unixListener);
   }
-  if (!server) {
+  if (!running.server)
+    running = StartGrpcServer(TcpListener(0), plaintext, *provider, signal, pump);
+  if (!running.server) {
     complain("cannot listen on a unix socket (" + error + ") nor on 127.0.0.1");
     return 1;
   }
-  server->GetHealthCheckService()->SetServingStatus("plugin", true);
+  const Listener& where = running.where;
 
   std::cout << ReattachInstructions(
-                   ReattachValue(providerAddress, where->network, where->address, ::getpid()))
+                   ReattachValue(providerAddress, where.network, where.address, ::getpid()))
             << std::flush;
 
   signal.wait();
   pump.release();
-  server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
-  server->Wait();
-  RemoveListener(*where);
+  running.server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
+  running.server->Wait();
+  RemoveListener(where);
   std::cout << "Provider stopped." << std::endl;
   return 0;
 }

@@ -2,12 +2,9 @@
 // the magic-cookie check, protocol negotiation, the listener (unix socket or loopback TCP),
 // AutoMTLS, the handshake line, and the Provider, controller, stdio and health services.
 // Returns the process exit status when the host stops the plugin.
-//
-// Test hook: with FERROX_PLUGIN_TEST_STDOUT_FLOOD=N set, the process writes N bytes without a
-// newline to its standard output 0.3 s after the handshake and then the line
-// "[DEBUG] stdout flood of N bytes written" to standard error, so tests can show that such
-// output never blocks anything.
 #pragma once
+
+#include <functional>
 
 #include "sdk/Provider.h"
 
@@ -15,6 +12,9 @@ namespace tfplugin {
 
 struct ServeOpts {
   sdk::ProviderFunc ProviderFunc;
+  // Runs once on the main thread right after the handshake line was written; none in the
+  // release plugin (the test plugin starts its test hooks here).
+  std::function<void()> AfterHandshake;
 };
 
 int Serve(const ServeOpts& opts);

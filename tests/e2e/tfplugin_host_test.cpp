@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "support/paths.h"
 #include "support/test_host.h"
 #include "tfplugin/Handshake.h"
 
@@ -184,9 +185,10 @@ TEST(TfPluginHostE2E, SigintIsIgnored) {
 constexpr long kFlood = 10 * 1024 * 1024;
 
 // A plugin that writes kFlood bytes to its standard output, without a newline, after the
-// handshake.
+// handshake: the test plugin's hook.
 HostOptions floodOptions() {
   HostOptions o;
+  o.binary = testsupport::testPluginBinary();
   o.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(kFlood);
   return o;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,6 +95,19 @@ TEST_F(TfPluginReleaseE2E, ZippedBinaryCompletesTheHandshake) {
   grpc::Status st = host.getSchema(&resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(resp.resource_schemas_size(), 5);
+}
+
+// Test hooks live in the test plugin only: neither the zipped binary nor the plugin the tests
+// install into Terraform knows their variables.
+TEST_F(TfPluginReleaseE2E, BinariesCarryNoTestHook) {
+  auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string hook = "FERROX_PLUGIN_TEST_STDOUT_FLOOD";
+  EXPECT_EQ(contents(binary_).find(hook), std::string::npos);
+  EXPECT_EQ(contents(testsupport::providerBinary()).find(hook), std::string::npos);
+  EXPECT_NE(contents(testsupport::testPluginBinary()).find(hook), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "ferrox/provider.h"
 #include "sdk/Entry.h"
+#include "sdk/Plan.h"
+#include "sdk/Upgrade.h"
+#include "sdk/Validate.h"
 
 namespace fuzzcheck {
 

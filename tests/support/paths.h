@@ -5,8 +5,9 @@
 
 namespace testsupport {
 
-std::string providerBinary();   // terraform-provider-ferrox
-std::string simulatorBinary();  // ferrox-device-sim
+std::string providerBinary();    // terraform-provider-ferrox
+std::string testPluginBinary();  // the same plugin with test hooks (support/plugin/main.cpp)
+std::string simulatorBinary();   // ferrox-device-sim
 std::string sourceDir();
 std::string buildDir();
 

@@ -1,0 +1,54 @@
+// The plugin's gRPC server: the Provider, controller and stdio services on one listener, with
+// the message limits. The one place where the plugin's gRPC server options are set, for the
+// plugin (Serve) and the debug mode (ServeDebug) alike. Not thread-safe to start; the running
+// server serves from gRPC's threads.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "sdk/Server.h"
+#include "tfplugin/Controller.h"
+#include "tfplugin/Health.h"
+#include "tfplugin/Listener.h"
+#include "tfplugin/ProviderService.h"
+#include "tfplugin/Serve.h"
+#include "tfplugin/StdoutPump.h"
+
+namespace tfplugin {
+
+// Time the services get to finish their calls after Shutdown (the host kills a plugin that has
+// not exited 2 s after it).
+constexpr auto kDrainTime = std::chrono::milliseconds(500);
+
+// A started server with the services it holds and where it listens (a TCP listener names the
+// port it bound).
+struct GrpcServer {
+  std::unique_ptr<ProviderService> provider;
+  std::unique_ptr<ControllerService> controller;
+  std::unique_ptr<StdioService> stdio;
+  std::unique_ptr<HealthService> health;
+  std::unique_ptr<grpc::Server> server;  // null when gRPC could not listen
+  Listener where;
+};
+
+// Once per process, before the first server: gRPC's library with the plugin's thread sizing
+// (GrpcThreads.h).
+// gRPC's library reference is never given back: its final teardown joins internal threads that
+// may sleep for seconds, and the process ends right after serving anyway.
+void InitGrpc();
+
+// Builds the provider from the options; null (with `error` set to the complaint line) when its
+// factory throws.
+std::unique_ptr<sdk::ProviderServer> BuildProvider(const ServeOpts& opts, std::string* error);
+
+// Starts the services (the health service answers "plugin" as serving) on `where` (TCP port
+// 0: any free port).
+GrpcServer StartGrpcServer(const Listener& where,
+                           const std::shared_ptr<grpc::ServerCredentials>& creds,
+                           sdk::ProviderServer& provider, ShutdownSignal& signal, StdoutPump& pump);
+
+}  // namespace tfplugin

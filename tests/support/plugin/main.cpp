@@ -1,0 +1,46 @@
+// The plugin built for tests only: the provider as the release serves it, plus test hooks
+// that the release binary never carries.
+//
+// Stdout flood: with FERROX_PLUGIN_TEST_STDOUT_FLOOD=N set, the process writes N bytes without
+// a newline to its standard output 0.3 s after the handshake and then the line
+// "[DEBUG] stdout flood of N bytes written" to standard error, so tests can show that such
+// output never blocks anything.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "ferrox/provider.h"
+#include "tfplugin/Serve.h"
+#include "util/writeall.h"
+
+namespace {
+
+using util::writeAll;
+
+void startStdoutFlood() {
+  const char* text = std::getenv("FERROX_PLUGIN_TEST_STDOUT_FLOOD");
+  if (text == nullptr || *text == '\0') return;
+  long long total = std::atoll(text);
+  if (total <= 0) return;
+  std::thread([total] {
+    // A moment's delay, so a host that opens the stdio stream at once has it open by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string block(64 * 1024, 'x');
+    long long left = total;
+    while (left > 0) {
+      size_t n =
+          static_cast<size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
+      if (!writeAll(1, block.substr(0, n))) break;
+      left -= static_cast<long long>(n);
+    }
+    writeAll(2, "[DEBUG] stdout flood of " + std::to_string(total - left) + " bytes written\n");
+  }).detach();
+}
+
+}  // namespace
+
+int main() {
+  return tfplugin::Serve({.ProviderFunc = ferrox::Provider, .AfterHandshake = startStdoutFlood});
+}
