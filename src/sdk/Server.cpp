@@ -251,6 +251,7 @@ PlanChangeResponse ProviderServer::PlanResourceChange(const std::string& type,
     std::optional<Value> n = decodeField(e->type, proposed, "proposed_new_state", rpc, r.diags);
     std::optional<Value> c = decodeField(e->type, config, "config", rpc, r.diags);
     if (!p || !n || !c) return r;
+    c.reset();  // only checked: not held while the rules and callbacks run
     return planChange(*e, *p, *n, priorPrivate);
   });
 }
@@ -269,6 +270,7 @@ ApplyChangeResponse ProviderServer::ApplyResourceChange(const std::string& type,
     std::optional<Value> n = decodeField(e->type, planned, "planned_state", rpc, r.diags);
     std::optional<Value> c = decodeField(e->type, config, "config", rpc, r.diags);
     if (!p || !n || !c) return r;
+    c.reset();  // only checked: not held while the rules and callbacks run
     std::shared_ptr<const Meta> m = meta();
     return applyChange(*e, *p, *n, plannedPrivate, m.get());
   });
