@@ -336,9 +336,11 @@ void Summary_ServiceGroup10k(benchmark::State& state) {
                    "\"\n  username = \"admin\"\n  password = \"secret\"\n}\n"
                    "resource \"ferrox_service_group\" \"big\" {\n  name     = \"big\"\n"
                    "  protocol = \"tcp\"\n  dynamic \"member_list\" {\n"
-                   "    for_each = range(" +
-                   std::to_string(kMembers) +
-                   ")\n    content {\n      name = \"m${member_list.value}\"\n"
+                   // range() gives at most 1,024 values: hundreds times hundreds.
+                   "    for_each = flatten([for a in range(" +
+                   std::to_string(kMembers / 100) +
+                   ") : [for b in range(100) : a * 100 + b]])\n    content {\n      name = "
+                   "\"m${member_list.value}\"\n"
                    "      port = 80\n    }\n  }\n}\n");
     if (ws.init().exitCode != 0) {
       state.SkipWithError("terraform init failed");

@@ -42,6 +42,8 @@ GrpcServer StartGrpcServer(const Listener& where,
   grpc::ServerBuilder builder;
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  // One idle thread waits for calls; more are started while calls are in flight, and end after.
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, 1);
   builder.AddListeningPort(where.grpcAddress, creds, tcp ? &port : nullptr);
   builder.RegisterService(r.provider.get());
   builder.RegisterService(r.controller.get());
