@@ -96,7 +96,8 @@ std::string ReattachInstructions(const std::string& reattachValue) {
 }
 
 int ServeDebug(const ServeOpts& opts, const std::string& providerAddress) {
-  ShutdownSignal& signal = *new ShutdownSignal;  // the signal thread may outlive this call
+  // The signal thread may outlive this call; a static holds the signal for the process's life.
+  static ShutdownSignal& signal = *new ShutdownSignal;
   stopOnInterrupt(signal);
 
   std::string error;

@@ -103,8 +103,9 @@ void shutDown(GrpcServer& running, StdoutPump& pump) {
 
 int Serve(const ServeOpts& opts) {
   ::signal(SIGINT, SIG_IGN);  // the host handles Ctrl-C and calls Stop
-  // Lives as long as the process: the signal thread may still touch it while the process exits.
-  ShutdownSignal& signal = *new ShutdownSignal;
+  // Lives as long as the process (a static holds it): the signal thread may still touch it
+  // while the process exits.
+  static ShutdownSignal& signal = *new ShutdownSignal;
   watchTerminate(signal);
 
   std::optional<int> version = negotiate();

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -60,7 +61,7 @@ int inChild(const std::string& dir, const std::function<int()>& body) {
 
 TEST(UtilCustomLogger, FileLineHasPrefixAndSourceLocation) {
   TempDir dir;
-  util::logger* log = util::createLogger(dir.file("mylogger.log"));
+  std::unique_ptr<util::logger> log(util::createLogger(dir.file("mylogger.log")));
   EXPECT_EQ(log->filename, dir.file("mylogger.log"));
   EXPECT_EQ(log->Logger.Prefix(), "My app Name ");
   const int line = __LINE__ + 1;
@@ -79,7 +80,7 @@ TEST(UtilCustomLogger, FileLineHasPrefixAndSourceLocation) {
 TEST(UtilCustomLogger, FileIsCreatedOwnerOnly) {
   TempDir dir;
   mode_t old = umask(0);
-  util::createLogger(dir.file("mylogger.log"));
+  delete util::createLogger(dir.file("mylogger.log"));
   umask(old);
   struct stat st {};
   ASSERT_EQ(stat(dir.file("mylogger.log").c_str(), &st), 0);
@@ -168,7 +169,7 @@ TEST(UtilCustomLogger, OneInstanceForConcurrentFirstCallers) {
 // Lines of concurrent writers never mix.
 TEST(UtilCustomLogger, ConcurrentLinesStayWhole) {
   TempDir dir;
-  util::logger* log = util::createLogger(dir.file("mylogger.log"));
+  std::unique_ptr<util::logger> log(util::createLogger(dir.file("mylogger.log")));
   std::vector<std::thread> threads;
   const std::string payload(3000, 'x');
   for (int t = 0; t < 8; ++t) {
