@@ -1,6 +1,7 @@
 #include "util/customlogger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -72,7 +73,15 @@ logger* createLogger(const std::string& filename) {
   // Readable and writable by the owner only: the file traces every request. Appending, so
   // that two plugin processes in one directory (two provider configurations) never write over
   // each other's lines.
-  int fd = ::open(filename.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  // A symbolic link is never followed (it could name any file of the user's), nor is anything
+  // but a regular file written; an existing file is set to the same mode as a new one.
+  int fd = ::open(filename.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                  0600);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0)) {
+    ::close(fd);
+    fd = -1;
+  }
   return new logger(filename, fd);
 }
 
