@@ -4,12 +4,15 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/paths.h"
@@ -354,6 +357,29 @@ TEST(TfPluginHostE2E, HealthReportsPluginServing) {
   std::string bytes;
   for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
   EXPECT_EQ(bytes, std::string("\x08\x01", 2));
+}
+
+// The plugin raises its soft limit of open files to the hard limit at start, as Go programs
+// do: each exchange with the device holds a few descriptors, and Terraform runs many at once.
+TEST(TfPluginHostE2E, SoftOpenFileLimitIsRaisedToTheHardLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 256) GTEST_SKIP() << "the hard limit is too low to show a raise";
+  rlimit low = saved;
+  low.rlim_cur = 256;  // what the plugin inherits
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  TestHost host;
+  std::string error;
+  bool started = host.start(&error);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(started) << error;
+  std::ifstream limits("/proc/" + std::to_string(host.pid()) + "/limits");
+  std::string line, soft, hard;
+  while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+  }
+  std::istringstream(line.substr(std::string("Max open files").size())) >> soft >> hard;
+  EXPECT_EQ(hard, std::to_string(saved.rlim_max)) << line;
+  EXPECT_EQ(soft, hard) << line;
 }
 
 }  // namespace
