@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/paths.h"
+#include "support/simulator.h"
 #include "support/terraform.h"
 
 namespace {
@@ -47,6 +48,31 @@ TEST(FerroxExamplesE2E, ProviderExampleValidates) {
   testsupport::RunResult r = ws.run({"validate"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+}
+
+// Each guide's example configuration validates; the certificate files it reads are there.
+TEST(FerroxExamplesE2E, EachGuideExampleValidates) {
+  TERRAFORM_OR_SKIP();
+  testsupport::Simulator sim;
+  fs::path dir = fs::path(testsupport::sourceDir()) / "examples" / "guides";
+  for (const char* name : {"several-devices-module"}) {
+    fs::directory_entry entry(dir / name);
+    SCOPED_TRACE(name);
+    testsupport::TerraformWorkspace ws;
+    ws.writeConfig(readAll(entry.path() / "main.tf"));
+    // A module of the example comes along.
+    if (fs::exists(entry.path() / "modules")) {
+      fs::copy(entry.path() / "modules", fs::path(ws.dir()) / "modules",
+               fs::copy_options::recursive);
+    }
+    for (const char* pem : {"lb1-ca.pem", "lb2-ca.pem"}) {
+      fs::copy_file(sim.caFile(), fs::path(ws.dir()) / pem);
+    }
+    ASSERT_EQ(ws.init().exitCode, 0);
+    testsupport::RunResult r = ws.run({"validate"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
