@@ -11,6 +11,7 @@
 #include "client/Collection.h"
 #include "client/Error.h"
 #include "client/Http.h"
+#include "client/Session.h"
 #include "client/wire.h"
 #include "util/customlogger.h"
 
@@ -84,7 +85,7 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
                            const Headers& headers) {
   auto& log = util::GetLoggerInstance();
   Fetched<Doc> out;
-  HttpResult res = DoHttp(method, url, std::nullopt, headers);
+  HttpResult res = SendInSession(method, url, std::nullopt, headers);
   if (res.err) {
     out.outcome = reportExchangeFailure(*res.err, res.sent);
     return out;
@@ -143,7 +144,7 @@ std::string logPayload(const Doc& record) {
 template <wire::Record Doc>
 Outcome exchangePayload(const std::string& method, const std::string& url,
                         const std::string& payload, const Headers& headers) {
-  HttpResult res = DoHttp(method, url, payload, headers);
+  HttpResult res = SendInSession(method, url, payload, headers);
   if (res.err) return reportExchangeFailure(*res.err, res.sent);
   Doc doc{};
   std::optional<Error> bad = wire::decode(res.reply->body, doc);

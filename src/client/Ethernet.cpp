@@ -22,7 +22,7 @@ EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, E
     logHeaders(headers);
     const std::string payload = logPayload(ethernet);
     const std::string url = kInterfaces.memberUrl(host, std::to_string(ifnum));
-    HttpResult res = DoHttp("PUT", url, payload, headers);
+    HttpResult res = SendInSession("PUT", url, payload, headers);
     if (res.err) {
       outcomes[ifnum] = reportExchangeFailure(*res.err, res.sent);
       continue;

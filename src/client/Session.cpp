@@ -3,6 +3,31 @@
 #include "util/customlogger.h"
 
 namespace client {
+namespace {
+
+thread_local std::shared_ptr<Session> current;
+
+}  // namespace
+
+SessionScope::SessionScope(std::shared_ptr<Session> session) : previous_(std::move(current)) {
+  current = std::move(session);
+}
+
+SessionScope::~SessionScope() { current = std::move(previous_); }
+
+HttpResult SendInSession(const std::string& method, const std::string& url,
+                         const std::optional<std::string>& body, const Headers& headers) {
+  auto it = headers.find("Authorization");
+  if (!current || it == headers.end()) return DoHttp(method, url, body, headers);
+  Headers h = headers;
+  h["Authorization"] = current->authorization();
+  HttpResult res = DoHttp(method, url, body, h);
+  if (!res.reply || res.reply->code != 401) return res;
+  std::optional<std::string> fresh = current->renew(h["Authorization"]);
+  if (!fresh) return res;
+  h["Authorization"] = *fresh;
+  return DoHttp(method, url, body, h);
+}
 
 Session::Session(std::string authorization, Login login)
     : login_(std::move(login)), authorization_(std::move(authorization)) {}

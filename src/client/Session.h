@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "client/Http.h"
+
 namespace client {
 
 class Session {
@@ -41,5 +43,26 @@ class Session {
   bool renewing_ = false;
   int renewals_ = 0;
 };
+
+// The session of the resource operation running on this thread, for the lifetime of the object
+// (none: the exchanges carry the Authorization value they are given, and a 401 is final).
+class SessionScope {
+ public:
+  explicit SessionScope(std::shared_ptr<Session> session);
+  ~SessionScope();
+  SessionScope(const SessionScope&) = delete;
+  SessionScope& operator=(const SessionScope&) = delete;
+
+ private:
+  std::shared_ptr<Session> previous_;
+};
+
+// One exchange (DoHttp) in the session of this thread's operation: a request with an
+// Authorization header carries the session's current value; answered 401, the session is
+// renewed ("[INFO] the device session expired (401): logging in again" on the file log for
+// the one login) and the request is sent once more with the new value. A second 401, or a
+// failed login, is the answer. Without a session, or without the header, it is DoHttp.
+HttpResult SendInSession(const std::string& method, const std::string& url,
+                         const std::optional<std::string>& body, const Headers& headers);
 
 }  // namespace client

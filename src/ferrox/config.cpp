@@ -60,6 +60,15 @@ sdk::ConfigureResult Config::Client() const {
     out.diags.error("FERROX login failed", detail);
     return out;
   }
+  // The session of every operation: an expired one is renewed by the same login.
+  session.client.Session = std::make_shared<client::Session>(
+      session.client.Token,
+      [address = Address, username = Username,
+       password = Password]() -> std::optional<std::string> {
+        Login again = getAuthHeader(address, username, password, "/devcfg/v3/auth");
+        if (again.err) return std::nullopt;
+        return again.authorization;
+      });
   out.meta = std::move(session.client);  // a ferrox::Ferrox, see ferrox.h
   return out;
 }

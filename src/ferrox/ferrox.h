@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "client/Session.h"
 #include "ferrox/GetAuth.h"
 
 namespace ferrox {
@@ -24,6 +25,10 @@ struct Ferrox {
   std::string Password;             // never set
   std::string Token;                // the Authorization value: "Q42 " + signature
   std::shared_ptr<void> Transport;  // never set: every exchange makes its own client
+  // The session every operation's exchanges use (Token is its first Authorization value): a
+  // 401 renews it with one new login (client/Session.h). Absent in a client value made without
+  // a login.
+  std::shared_ptr<client::Session> Session;
 };
 
 // The client value of a login and, when the login failed, why (Login's error).

@@ -1,5 +1,6 @@
 #include "ferrox/provider.h"
 
+#include "client/Session.h"
 #include "client/Stop.h"
 #include "ferrox/config.h"
 #include "ferrox/resource_ferrox_ethernet.h"
@@ -9,6 +10,19 @@
 #include "ferrox/resource_ferrox_virtual_server.h"
 
 namespace ferrox {
+
+namespace {
+
+// A resource operation whose exchanges run in the client value's session.
+sdk::CrudFunc inSession(sdk::CrudFunc operation) {
+  if (!operation) return operation;
+  return [operation](sdk::ResourceData& d, const sdk::Meta& meta) {
+    client::SessionScope scope(clientOf(meta).Session);
+    return operation(d, meta);
+  };
+}
+
+}  // namespace
 
 sdk::Provider Provider() {
   sdk::Provider p;
@@ -32,6 +46,12 @@ sdk::Provider Provider() {
   p.resources["ferrox_server"] = resourceServer();
   p.resources["ferrox_ethernet"] = resourceEthernet();
   p.resources["ferrox_rib_route"] = resourceRibRoute();
+  for (auto& [type, resource] : p.resources) {
+    resource.create = inSession(resource.create);
+    resource.read = inSession(resource.read);
+    resource.update = inSession(resource.update);
+    resource.destroy = inSession(resource.destroy);
+  }
   p.configure = providerConfigure;
   p.stop = client::StopExchanges;  // requests not yet sent are not sent
   return p;

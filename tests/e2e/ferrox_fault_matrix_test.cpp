@@ -64,7 +64,6 @@ struct Expect {
   const char* pending = "";  // not built yet: the cell is skipped with this reason
 };
 
-constexpr const char* kSoonRelogin = "an expired session is renewed by one new login";
 constexpr const char* kSoonR3 = "a read-back failure other than 404 keeps the object untainted";
 
 const char* const kLogin = "FERROX login failed";
@@ -102,7 +101,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Ok, K::Recorded},
      {R::Error, K::None, kCreate},
      {R::Ok, K::Recorded},
-     {R::Ok, K::Recorded, "", kSoonRelogin},
+     {R::Ok, K::Recorded},
      {R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
      {R::Error, K::None, kCreate},
@@ -117,7 +116,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Ok, K::Recorded, "", kSoonRelogin},
+     {R::Ok, K::Recorded},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
      {R::Error, K::Tainted, kCreate},
      {R::Warning, K::Recorded, kCreate, kSoonR3},
@@ -132,7 +131,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
-     {R::Ok, K::Recorded, "", kSoonRelogin},
+     {R::Ok, K::Recorded},
      {R::Error, K::Recorded, kRead},
      {R::Ok, K::None},
      {R::Error, K::Recorded, kRead},
@@ -147,7 +146,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Ok, K::Recorded},
      {R::Error, K::Recorded, kUpdate},
      {R::Ok, K::Recorded},
-     {R::Ok, K::Recorded, "", kSoonRelogin},
+     {R::Ok, K::Recorded},
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
      {R::Error, K::Recorded, kUpdate},
@@ -162,7 +161,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Ok, K::None},
      {R::Error, K::Recorded, kDelete},
      {R::Ok, K::None},
-     {R::Ok, K::None, "", kSoonRelogin},
+     {R::Ok, K::None},
      {R::Error, K::Recorded, kDelete},
      {R::Ok, K::None},
      {R::Error, K::Recorded, kDelete},
@@ -177,7 +176,7 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Ok, K::Recorded},
      {R::Error, K::None, kEthernet},
      {R::Ok, K::Recorded},
-     {R::Ok, K::Recorded, "", kSoonRelogin},
+     {R::Ok, K::Recorded},
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
      {R::Error, K::None, kEthernet},
