@@ -248,13 +248,19 @@ resource "ferrox_service_group" "g" {
   std::vector<std::string> args = {"apply", "-auto-approve"};
   testsupport::Child tf = ws->start(args);
   ASSERT_GT(tf.pid, 0);
-  // Ctrl-C once the creates are on their way to the (slow) device.
+  // Ctrl-C once a create has reached the (slow) device: a request not yet sent is not sent
+  // after the Stop.
+  auto posted = [&] {
+    for (const auto& q : sim.requests()) {
+      if (q.method == "POST" && q.path == "/devcfg/v3/slb/service-group") return true;
+    }
+    return false;
+  };
   auto waitedSince = std::chrono::steady_clock::now();
-  while (ws->fileLog().find("[INFO] Creating service group") == std::string::npos &&
-         std::chrono::steady_clock::now() - waitedSince < std::chrono::seconds(60)) {
+  while (!posted() && std::chrono::steady_clock::now() - waitedSince < std::chrono::seconds(60)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_NE(ws->fileLog().find("[INFO] Creating service group"), std::string::npos);
+  ASSERT_TRUE(posted());
   ::kill(tf.pid, SIGINT);
   testsupport::RunResult r = ws->finish(tf, args);
   EXPECT_NE(r.exitCode, 0) << r.out << r.err;
