@@ -240,7 +240,7 @@ TEST(ClientWire, DecodingErrorsNameTheFieldNotTheText) {
 
 // A reply nested deeper than any document is refused before it is parsed: its tree would cost
 // about 70 bytes of memory for each byte of text.
-TEST(WireTest, NestingBeyondTheLimitIsRefusedUnparsed) {
+TEST(ClientWire, NestingBeyondTheLimitIsRefusedUnparsed) {
   auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
   WtDoc d;
   auto err = wire::decode(nested(wire::kMaxDepth), d);
