@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "client/Collection.h"
+#include "client/Connection.h"
 #include "client/Error.h"
 #include "client/Http.h"
 #include "client/Session.h"
@@ -82,10 +83,10 @@ void logHeaders(const Headers& headers);
 // "[INFO] GET REQ RES.........................." with it on the file log.
 template <wire::Record Doc>
 Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
-                           const Headers& headers) {
+                           const Headers& headers, const Connection& connection = {}) {
   auto& log = util::GetLoggerInstance();
   Fetched<Doc> out;
-  HttpResult res = SendInSession(method, url, std::nullopt, headers);
+  HttpResult res = SendInSession(method, url, std::nullopt, headers, connection);
   if (res.err) {
     out.outcome = reportExchangeFailure(*res.err, res.sent);
     return out;
@@ -110,13 +111,14 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
 // with `lostReply` set); otherwise the outcome stays the lost reply's, and its message says
 // what the device answered.
 template <wire::Record Doc>
-Outcome deleteDocument(const std::string& url, const Headers& headers) {
-  Outcome deleted = fetchDocument<Doc>("DELETE", url, headers).outcome;
+Outcome deleteDocument(const std::string& url, const Headers& headers,
+                       const Connection& connection = {}) {
+  Outcome deleted = fetchDocument<Doc>("DELETE", url, headers, connection).outcome;
   if (!deleted.unknown()) return deleted;
   util::GetLoggerInstance().Println(
       "[INFO] The reply to the delete was lost: asking the device whether it still holds the "
       "object");
-  Outcome asked = fetchDocument<Doc>("GET", url, headers).outcome;
+  Outcome asked = fetchDocument<Doc>("GET", url, headers, connection).outcome;
   if (asked.notFound()) {
     asked.lostReply = deleted.message;
     return asked;
@@ -143,8 +145,9 @@ std::string logPayload(const Doc& record) {
 // the body on standard output, then on the file log.
 template <wire::Record Doc>
 Outcome exchangePayload(const std::string& method, const std::string& url,
-                        const std::string& payload, const Headers& headers) {
-  HttpResult res = SendInSession(method, url, payload, headers);
+                        const std::string& payload, const Headers& headers,
+                        const Connection& connection = {}) {
+  HttpResult res = SendInSession(method, url, payload, headers, connection);
   if (res.err) return reportExchangeFailure(*res.err, res.sent);
   Doc doc{};
   std::optional<Error> bad = wire::decode(res.reply->body, doc);
@@ -161,9 +164,9 @@ Outcome exchangePayload(const std::string& method, const std::string& url,
 // Send skeleton (POST, PUT): the payload line, then the reply half above.
 template <wire::Record Doc>
 Outcome sendDocument(const std::string& method, const std::string& url, const Doc& record,
-                     const Headers& headers) {
+                     const Headers& headers, const Connection& connection = {}) {
   const std::string payload = logPayload(record);
-  return exchangePayload<Doc>(method, url, payload, headers);
+  return exchangePayload<Doc>(method, url, payload, headers, connection);
 }
 
 }  // namespace client

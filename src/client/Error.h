@@ -18,7 +18,11 @@
 namespace client {
 
 struct Error {
+  // What a caller may advise on: a certificate no trusted authority signed, or one that does
+  // not hold the device's name.
+  enum class Cause { Other, UntrustedCertificate, CertificateName };
   std::string message;
+  Cause cause = Cause::Other;
 };
 
 inline std::string toText(const Error& e) { return e.message; }

@@ -1,6 +1,6 @@
 #include "client/Ethernet.h"
 
-#include "client/Http.h"
+#include "client/Retry.h"
 #include "util/customlogger.h"
 
 namespace client {
@@ -13,7 +13,7 @@ constexpr Collection kInterfaces("/devcfg/v3/interface/ethernet");
 }  // namespace
 
 EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, Ethernet>& ethernets,
-                             const std::string& host) {
+                             const Device& device) {
   auto& log = util::GetLoggerInstance();
   const Headers headers = standardHeaders(token);
   EthernetOutcomes outcomes;
@@ -21,8 +21,8 @@ EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, E
     log.Println("[INFO] Iteration - " + std::to_string(ifnum));
     logHeaders(headers);
     const std::string payload = logPayload(ethernet);
-    const std::string url = kInterfaces.memberUrl(host, std::to_string(ifnum));
-    HttpResult res = SendInSession("PUT", url, payload, headers);
+    const std::string url = kInterfaces.memberUrl(device.host, std::to_string(ifnum));
+    HttpResult res = SendInSession("PUT", url, payload, headers, device.settings());
     if (res.err) {
       outcomes[ifnum] = reportExchangeFailure(*res.err, res.sent);
       continue;

@@ -159,6 +159,6 @@ using EthernetOutcomes = std::map<int64_t, Outcome>;
 // entry whatever happened to the others, and reports each exchange's outcome (2xx: Success;
 // the reply body is logged, not decoded).
 EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, Ethernet>& ethernets,
-                             const std::string& host);
+                             const Device& device);
 
 }  // namespace client

@@ -88,13 +88,14 @@ boost::system::error_code step(asio::io_context& ioc, Start start) {
 // exchange's error), or nothing; the steps run in order and stop at the first failure.
 class Exchange {
  public:
-  Exchange(const Request& req, ExchangeLimits limits)
+  Exchange(const Request& req, const Connection& connection, ExchangeLimits limits)
       : req_(req),
+        connection_(connection),
         connectLimit_(std::chrono::seconds(limits.connectSeconds)),
         idleLimit_(std::chrono::seconds(limits.idleSeconds)),
         totalSeconds_(limits.totalSeconds),
         deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(limits.totalSeconds)),
-        tls_(sharedClientContext()),
+        tls_(sharedClientContext(connection)),
         stream_(ioc_, tls_) {}
 
   // Resolve, connect and shake hands within the connect limit. No proxy is ever consulted.
@@ -123,7 +124,9 @@ class Exchange {
     SSL* ssl = stream_.native_handle();
     // When the name check cannot be set up, nothing is sent rather than trusting any
     // certificate of the chain.
-    if (!expectPeerName(ssl, host)) return "tls: cannot check the certificate for " + host;
+    if (!expectPeerName(ssl, host, connection_, peer_)) {
+      return "tls: cannot check the certificate for " + host;
+    }
 
     tcp::resolver::results_type endpoints;
     boost::system::error_code ec;
@@ -155,7 +158,10 @@ class Exchange {
     stream_.next_layer().noDelay();
     ec = step(ioc_,
               [&](auto done) { stream_.async_handshake(asio::ssl::stream_base::client, done); });
-    if (ec) return certificateFailure(ssl).value_or(why(ec, "tls handshake"));
+    if (ec) {
+      refused_ = certificateFailure(ssl, peer_);
+      return refused_ ? refused_->message : why(ec, "tls handshake");
+    }
     return std::nullopt;
   }
 
@@ -207,6 +213,7 @@ class Exchange {
     std::string reason(res.reason());
     reply.status = std::to_string(reply.code) + (reason.empty() ? "" : " " + reason);
     reply.body = std::move(res.body());
+    reply.retryAfter = std::string(res[http::field::retry_after]);
     std::string encoding(res[http::field::content_encoding]);
     for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (encoding == "gzip" || encoding == "x-gzip") {
@@ -228,6 +235,9 @@ class Exchange {
     boost::system::error_code ec;
     socket().socket().close(ec);
   }
+
+  // The refused certificate of a failed handshake, with its cause.
+  const std::optional<Error>& refusedCertificate() const { return refused_; }
 
  private:
   beast::tcp_stream& socket() { return beast::get_lowest_layer(stream_); }
@@ -256,6 +266,9 @@ class Exchange {
   }
 
   const Request& req_;
+  const Connection& connection_;
+  PeerCheck peer_;
+  std::optional<Error> refused_;
   const std::chrono::seconds connectLimit_;
   const std::chrono::seconds idleLimit_;
   const long totalSeconds_;
@@ -281,42 +294,52 @@ ExchangeLimits GetExchangeLimits() {
 }
 
 HttpResult DoHttp(const std::string& method, const std::string& url,
-                  const std::optional<std::string>& body, const Headers& headers) {
+                  const std::optional<std::string>& body, const Headers& headers,
+                  const Connection& connection) {
   auto& log = util::GetLoggerInstance();
   log.Println("[INFO] inside do http");
 
   std::variant<Request, Error> prepared = prepareRequest(method, url, body, headers);
   if (auto* refused = std::get_if<Error>(&prepared)) {
     log.Println("[INFO] error creating new request");
-    return {std::nullopt, std::move(*refused)};
+    return {std::nullopt, std::move(*refused), false, HttpResult::Step::Request};
   }
 
-  auto fail = [&](const std::string& failure, bool sent) -> HttpResult {
+  auto fail = [&](const std::string& failure, HttpResult::Step step,
+                  Error::Cause cause = Error::Cause::Other) -> HttpResult {
     log.Println("[INFO] error ");
-    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + failure}, sent};
+    bool sent = step == HttpResult::Step::Send || step == HttpResult::Step::Receive;
+    return {std::nullopt, Error{titleCase(method) + " \"" + url + "\": " + failure, cause}, sent,
+            step};
   };
+  // The connection's request_timeout bounds connecting and each wait (the deadline is never
+  // shorter).
+  ExchangeLimits limits = GetExchangeLimits();
+  if (connection.timeoutSeconds > 0) {
+    limits.connectSeconds = limits.idleSeconds = connection.timeoutSeconds;
+    limits.totalSeconds = std::max(limits.totalSeconds, connection.timeoutSeconds);
+  }
   // The exchange's event loop, timers and socket each need a file descriptor; without one it
   // fails with that cause (nothing was sent).
   std::unique_ptr<Exchange> exchange;
   try {
-    exchange = std::make_unique<Exchange>(std::get<Request>(prepared), GetExchangeLimits());
+    exchange = std::make_unique<Exchange>(std::get<Request>(prepared), connection, limits);
   } catch (const boost::system::system_error& e) {
-    return fail(noDescriptor(e.code()), false);
+    return fail(noDescriptor(e.code()), HttpResult::Step::Connect);
   } catch (const std::system_error& e) {
     return fail(
         noDescriptor(boost::system::error_code(e.code().value(), boost::system::system_category())),
-        false);
+        HttpResult::Step::Connect);
   }
   Response reply;
-  std::optional<std::string> failure = exchange->connect();
-  // From the first byte written on, the device may act on the request.
-  bool sent = false;
-  if (!failure) {
-    sent = true;
-    failure = exchange->send();
+  if (auto failure = exchange->connect()) {
+    const auto& refused = exchange->refusedCertificate();
+    return fail(*failure, HttpResult::Step::Connect,
+                refused ? refused->cause : Error::Cause::Other);
   }
-  if (!failure) failure = exchange->receive(reply);
-  if (failure) return fail(*failure, sent);
+  // From the first byte written on, the device may act on the request.
+  if (auto failure = exchange->send()) return fail(*failure, HttpResult::Step::Send);
+  if (auto failure = exchange->receive(reply)) return fail(*failure, HttpResult::Step::Receive);
   exchange->close();
 
   log.Println("[INFO] status -" + reply.status);

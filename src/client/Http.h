@@ -1,7 +1,8 @@
 // DoHttp: exactly one HTTPS exchange with the device (HTTP/1.1 over verified TLS, no proxy).
 // The request is checked first (client/Request.h); the peer's chain and host name are checked
-// as client/Tls.h describes. gzip and deflate replies are decompressed. Waits are bounded (see
-// ExchangeLimits); redirects are not followed; no header value is ever written to a log.
+// as client/Tls.h describes, with the connection's settings. gzip and deflate replies are
+// decompressed. Waits are bounded (the connection's timeout, else ExchangeLimits); redirects
+// are not followed; no header value is ever written to a log. Retries: client/Retry.h.
 // Each call makes and discards its own client and connection; nothing is shared between calls,
 // so any number may run at once on different threads.
 #pragma once
@@ -10,32 +11,41 @@
 #include <optional>
 #include <string>
 
+#include "client/Connection.h"
 #include "client/Error.h"
 #include "client/Request.h"
 
 namespace client {
 
 struct Response {
-  long code = 0;       // 200
-  std::string status;  // "200 OK"
-  std::string body;    // the whole body, decompressed
+  long code = 0;           // 200
+  std::string status;      // "200 OK"
+  std::string body;        // the whole body, decompressed
+  std::string retryAfter;  // the Retry-After header, "" without one
 };
 
-// The reply, or the error when no reply was obtained; never both.
+// The reply, or the error when no reply was obtained; never both. `failedAt` says how far a
+// failed exchange went: Request (refused before connecting), Connect (nothing was sent: the
+// connection, or the TLS handshake, failed), Send or Receive (the request may have reached the
+// device).
 struct HttpResult {
+  enum class Step { None, Request, Connect, Send, Receive };
   std::optional<Response> reply;
   std::optional<Error> err;
   // With `err`: the request was written, wholly or in part, so the device may have acted on it
   // (its reply was lost). False when nothing was sent (the request was refused before, or the
   // connection or TLS set-up failed).
   bool sent = false;
+  // How far a failed exchange went (see above).
+  Step failedAt = Step::None;
 };
 
 // `body` is absent for GET and DELETE. File-log lines: "[INFO] inside do http", then
 // "[INFO] error creating new request" (nothing sent), "[INFO] error " (no reply) or
 // "[INFO] status -200 OK".
 HttpResult DoHttp(const std::string& method, const std::string& url,
-                  const std::optional<std::string>& body, const Headers& headers);
+                  const std::optional<std::string>& body, const Headers& headers,
+                  const Connection& connection = {});
 
 // The longest a whole exchange may take by default: connecting, TLS, the request and the whole
 // reply (a device that sends its reply a byte at a time is cut off there).

@@ -30,32 +30,34 @@ std::string ribRoutePath(std::string_view identity) {
          pathSegment(identity.substr(at + sizeof(kSeparator) - 1));
 }
 
-Fetched<Rib> GetRibRoute(const std::string& authorization, const std::string& host,
+Fetched<Rib> GetRibRoute(const std::string& authorization, const Device& device,
                          const std::string& identity) {
-  return fetchDocument<Rib>("GET", routeUrl(host, identity), standardHeaders(authorization));
+  return fetchDocument<Rib>("GET", routeUrl(device.host, identity), standardHeaders(authorization),
+                            device.settings());
 }
 
-Outcome PostRibRoute(const std::string& authorization, const Rib& record, const std::string& host) {
+Outcome PostRibRoute(const std::string& authorization, const Rib& record, const Device& device) {
   const Headers headers = standardHeaders(authorization);
   logHeaders(headers);
   const std::string payload = logPayload(record);
-  const std::string url = kRoutes.url(host);
+  const std::string url = kRoutes.url(device.host);
   util::GetLoggerInstance().Println("The HTTP request url \n", url);
-  return exchangePayload<Rib>("POST", url, payload, headers);
+  return exchangePayload<Rib>("POST", url, payload, headers, device.settings());
 }
 
 Outcome PutRibRoute(const std::string& authorization, const std::string& identity,
-                    const Rib& record, const std::string& host) {
+                    const Rib& record, const Device& device) {
   const Headers headers = standardHeaders(authorization);
   const std::string payload = logPayload(record);
-  const std::string url = routeUrl(host, identity);
+  const std::string url = routeUrl(device.host, identity);
   util::GetLoggerInstance().Println("The HTTP request URL\n", url);
-  return exchangePayload<Rib>("PUT", url, payload, headers);
+  return exchangePayload<Rib>("PUT", url, payload, headers, device.settings());
 }
 
 Outcome DeleteRibRoute(const std::string& authorization, const std::string& identity,
-                       const std::string& host) {
-  return deleteDocument<Rib>(routeUrl(host, identity), standardHeaders(authorization));
+                       const Device& device) {
+  return deleteDocument<Rib>(routeUrl(device.host, identity), standardHeaders(authorization),
+                             device.settings());
 }
 
 }  // namespace client

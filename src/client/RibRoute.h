@@ -119,16 +119,16 @@ std::string ribRouteIdentity(std::string_view destination, std::string_view mask
 std::string ribRoutePath(std::string_view identity);
 
 // GET "/devcfg/v3/ip/route/rib/" + path of `identity`.
-Fetched<Rib> GetRibRoute(const std::string& authorization, const std::string& host,
+Fetched<Rib> GetRibRoute(const std::string& authorization, const Device& device,
                          const std::string& identity);
 // POST the document to "/devcfg/v3/ip/route/rib".
-Outcome PostRibRoute(const std::string& authorization, const Rib& record, const std::string& host);
+Outcome PostRibRoute(const std::string& authorization, const Rib& record, const Device& device);
 // PUT the document to "/devcfg/v3/ip/route/rib/" + path of `identity`.
 Outcome PutRibRoute(const std::string& authorization, const std::string& identity,
-                    const Rib& record, const std::string& host);
+                    const Rib& record, const Device& device);
 // DELETE "/devcfg/v3/ip/route/rib/" + path of `identity`; an exchange error is the outcome's
 // message.
 Outcome DeleteRibRoute(const std::string& authorization, const std::string& identity,
-                       const std::string& host);
+                       const Device& device);
 
 }  // namespace client

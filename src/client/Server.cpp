@@ -12,26 +12,28 @@ constexpr Collection kServers("/devcfg/v3/slb/server");
 }  // namespace
 
 Fetched<Server> GetServer(const std::string& authorization, const std::string& name,
-                          const std::string& host) {
-  return fetchDocument<Server>("GET", kServers.memberUrl(host, name),
-                               standardHeaders(authorization));
+                          const Device& device) {
+  return fetchDocument<Server>("GET", kServers.memberUrl(device.host, name),
+                               standardHeaders(authorization), device.settings());
 }
 
-Outcome PostServer(const std::string& authorization, const Server& record,
-                   const std::string& host) {
-  return sendDocument("POST", kServers.url(host), record, standardHeaders(authorization));
+Outcome PostServer(const std::string& authorization, const Server& record, const Device& device) {
+  return sendDocument("POST", kServers.url(device.host), record, standardHeaders(authorization),
+                      device.settings());
 }
 
 Outcome PutServer(const std::string& authorization, const std::string& name, const Server& record,
-                  const std::string& host) {
+                  const Device& device) {
   Headers headers = standardHeaders(authorization);
   util::GetLoggerInstance().Println("[INFO] received V  --" + record.Name.Name);
-  return sendDocument("PUT", kServers.memberUrl(host, name), record, headers);
+  return sendDocument("PUT", kServers.memberUrl(device.host, name), record, headers,
+                      device.settings());
 }
 
 Outcome DeleteServer(const std::string& authorization, const std::string& name,
-                     const std::string& host) {
-  return deleteDocument<Server>(kServers.memberUrl(host, name), standardHeaders(authorization));
+                     const Device& device) {
+  return deleteDocument<Server>(kServers.memberUrl(device.host, name),
+                                standardHeaders(authorization), device.settings());
 }
 
 }  // namespace client

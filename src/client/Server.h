@@ -175,18 +175,18 @@ extern template struct wire::Codec<Server>;
 // "GET" /devcfg/v3/slb/server/<name>: the decoded document (when the body decoded), the
 // exchange error (when there was no reply) and the outcome.
 Fetched<Server> GetServer(const std::string& authorization, const std::string& name,
-                          const std::string& host);
+                          const Device& device);
 
 // "POST" /devcfg/v3/slb/server with the record as JSON.
-Outcome PostServer(const std::string& authorization, const Server& record, const std::string& host);
+Outcome PostServer(const std::string& authorization, const Server& record, const Device& device);
 
 // "PUT" /devcfg/v3/slb/server/<name> with the record as JSON; the path's name comes from
 // `name`, not from the record.
 Outcome PutServer(const std::string& authorization, const std::string& name, const Server& record,
-                  const std::string& host);
+                  const Device& device);
 
 // "DELETE" /devcfg/v3/slb/server/<name>; an exchange error is the outcome's message.
 Outcome DeleteServer(const std::string& authorization, const std::string& name,
-                     const std::string& host);
+                     const Device& device);
 
 }  // namespace client

@@ -210,18 +210,17 @@ extern template struct wire::Codec<ServiceGroup>;
 // GET "/devcfg/v3/slb/service-group/" + name: the decoded document (present when the body
 // decoded), the error of a failed exchange, and the outcome.
 Fetched<ServiceGroup> GetSG(const std::string& authorization, const std::string& name,
-                            const std::string& host);
+                            const Device& device);
 
 // POST the document to "/devcfg/v3/slb/service-group".
-Outcome PostSG(const std::string& authorization, const ServiceGroup& sg, const std::string& host);
+Outcome PostSG(const std::string& authorization, const ServiceGroup& sg, const Device& device);
 
 // PUT the document to "/devcfg/v3/slb/service-group/" + name.
 Outcome PutSG(const std::string& authorization, const std::string& name, const ServiceGroup& sg,
-              const std::string& host);
+              const Device& device);
 
 // DELETE "/devcfg/v3/slb/service-group/" + name. A failed exchange is the outcome
 // ExchangeFailed, whose message is the exchange's error.
-Outcome DeleteSG(const std::string& authorization, const std::string& name,
-                 const std::string& host);
+Outcome DeleteSG(const std::string& authorization, const std::string& name, const Device& device);
 
 }  // namespace client

@@ -1,5 +1,6 @@
 #include "client/Session.h"
 
+#include "client/Retry.h"
 #include "util/customlogger.h"
 
 namespace client {
@@ -16,17 +17,18 @@ SessionScope::SessionScope(std::shared_ptr<Session> session) : previous_(std::mo
 SessionScope::~SessionScope() { current = std::move(previous_); }
 
 HttpResult SendInSession(const std::string& method, const std::string& url,
-                         const std::optional<std::string>& body, const Headers& headers) {
+                         const std::optional<std::string>& body, const Headers& headers,
+                         const Connection& connection) {
   auto it = headers.find("Authorization");
-  if (!current || it == headers.end()) return DoHttp(method, url, body, headers);
+  if (!current || it == headers.end()) return Send(method, url, body, headers, connection);
   Headers h = headers;
   h["Authorization"] = current->authorization();
-  HttpResult res = DoHttp(method, url, body, h);
+  HttpResult res = Send(method, url, body, h, connection);
   if (!res.reply || res.reply->code != 401) return res;
   std::optional<std::string> fresh = current->renew(h["Authorization"]);
   if (!fresh) return res;
   h["Authorization"] = *fresh;
-  return DoHttp(method, url, body, h);
+  return Send(method, url, body, h, connection);
 }
 
 Session::Session(std::string authorization, Login login)

@@ -62,7 +62,9 @@ class SessionScope {
 // renewed ("[INFO] the device session expired (401): logging in again" on the file log for
 // the one login) and the request is sent once more with the new value. A second 401, or a
 // failed login, is the answer. Without a session, or without the header, it is DoHttp.
+// Each exchange is Send's (client/Retry.h), with the connection's settings and retries.
 HttpResult SendInSession(const std::string& method, const std::string& url,
-                         const std::optional<std::string>& body, const Headers& headers);
+                         const std::optional<std::string>& body, const Headers& headers,
+                         const Connection& connection = {});
 
 }  // namespace client

@@ -18,28 +18,30 @@ void logReceived(const VirtalServerInstanceMain& record) {
 }  // namespace
 
 Fetched<VirtalServerInstanceMain> GetVS(const std::string& authorization, const std::string& name,
-                                        const std::string& host) {
-  return fetchDocument<VirtalServerInstanceMain>("GET", kVirtualServers.memberUrl(host, name),
-                                                 standardHeaders(authorization));
+                                        const Device& device) {
+  return fetchDocument<VirtalServerInstanceMain>("GET",
+                                                 kVirtualServers.memberUrl(device.host, name),
+                                                 standardHeaders(authorization), device.settings());
 }
 
 Outcome PostVS(const std::string& authorization, const VirtalServerInstanceMain& record,
-               const std::string& host) {
+               const Device& device) {
   logReceived(record);
-  return sendDocument("POST", kVirtualServers.url(host), record, standardHeaders(authorization));
+  return sendDocument("POST", kVirtualServers.url(device.host), record,
+                      standardHeaders(authorization), device.settings());
 }
 
 Outcome PutVS(const std::string& authorization, const std::string& name,
-              const VirtalServerInstanceMain& record, const std::string& host) {
+              const VirtalServerInstanceMain& record, const Device& device) {
   logReceived(record);
-  return sendDocument("PUT", kVirtualServers.memberUrl(host, name), record,
-                      standardHeaders(authorization));
+  return sendDocument("PUT", kVirtualServers.memberUrl(device.host, name), record,
+                      standardHeaders(authorization), device.settings());
 }
 
-Outcome DeleteVS(const std::string& authorization, const std::string& name,
-                 const std::string& host) {
-  return fetchDocument<VirtalServerInstanceMain>("DELETE", kVirtualServers.memberUrl(host, name),
-                                                 standardHeaders(authorization))
+Outcome DeleteVS(const std::string& authorization, const std::string& name, const Device& device) {
+  return fetchDocument<VirtalServerInstanceMain>("DELETE",
+                                                 kVirtualServers.memberUrl(device.host, name),
+                                                 standardHeaders(authorization), device.settings())
       .outcome;
 }
 

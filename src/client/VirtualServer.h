@@ -539,19 +539,18 @@ extern template struct wire::Codec<VirtalServerInstanceMain>;
 // GET "/devcfg/v3/slb/virtual-server/" + name: the decoded document (none when the exchange
 // failed or the body did not decode), the exchange error, and the outcome.
 Fetched<VirtalServerInstanceMain> GetVS(const std::string& authorization, const std::string& name,
-                                        const std::string& host);
+                                        const Device& device);
 
 // POST "/devcfg/v3/slb/virtual-server" with the document.
 Outcome PostVS(const std::string& authorization, const VirtalServerInstanceMain& record,
-               const std::string& host);
+               const Device& device);
 
 // PUT "/devcfg/v3/slb/virtual-server/" + name with the document.
 Outcome PutVS(const std::string& authorization, const std::string& name,
-              const VirtalServerInstanceMain& record, const std::string& host);
+              const VirtalServerInstanceMain& record, const Device& device);
 
 // DELETE "/devcfg/v3/slb/virtual-server/" + name. A failed exchange is the outcome
 // ExchangeFailed, whose message is the exchange's error.
-Outcome DeleteVS(const std::string& authorization, const std::string& name,
-                 const std::string& host);
+Outcome DeleteVS(const std::string& authorization, const std::string& name, const Device& device);
 
 }  // namespace client

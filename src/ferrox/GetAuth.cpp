@@ -1,7 +1,7 @@
 #include "ferrox/GetAuth.h"
 
 #include "client/Endpoint.h"
-#include "client/Http.h"
+#include "client/Retry.h"
 #include "util/customlogger.h"
 
 namespace ferrox {
@@ -16,8 +16,9 @@ std::string withoutSecrets(std::string text, std::initializer_list<std::string_v
   return text;
 }
 
-Login getAuthHeader(const std::string& host, const std::string& username,
+Login getAuthHeader(const client::Device& device, const std::string& username,
                     const std::string& password, const std::string& uri) {
+  const std::string& host = device.host;
   auto& log = util::GetLoggerInstance();
 
   Payload payload{Credentials{username, password}};
@@ -25,7 +26,8 @@ Login getAuthHeader(const std::string& host, const std::string& username,
   client::Headers headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
   log.Println("[INFO] host+uri - " + host + uri);
 
-  client::HttpResult res = client::DoHttp("POST", "https://" + host + uri, body, headers);
+  client::HttpResult res =
+      client::Send("POST", "https://" + host + uri, body, headers, device.settings());
   std::string signature;
   auto safe = [&](const std::string& text) {
     if (signature.empty()) return withoutSecrets(text, {password});
@@ -34,7 +36,8 @@ Login getAuthHeader(const std::string& host, const std::string& username,
   if (res.err) {
     util::Printf("The HTTP request failed with error %s\n", safe(res.err->message));
     log.Println("[INFO] IThe HTTP request failed with error ");
-    return {"Q42 ", client::Error{safe(client::exchangeFailure(*res.err, res.sent).describe())}};
+    return {"Q42 ", client::Error{safe(client::exchangeFailure(*res.err, res.sent).describe()),
+                                  res.err->cause}};
   }
 
   Res decoded{};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "client/Connection.h"
 #include "client/Error.h"
 #include "client/wire.h"
 
@@ -47,7 +48,7 @@ struct Login {
 // the device sent it, or "Q42 " alone when the exchange fails, the reply does not decode or it
 // has no signature. Lines: file log "[INFO] host+uri - " + host + uri, DoHttp's lines, and on a
 // failure the lines of its kind.
-Login getAuthHeader(const std::string& host, const std::string& username,
+Login getAuthHeader(const client::Device& device, const std::string& username,
                     const std::string& password, const std::string& uri);
 
 // `text` with every occurrence of each non-empty secret replaced by "<redacted>".

@@ -4,13 +4,15 @@
 
 namespace ferrox {
 
-TokenSession NewTokenSession(const std::string& address, const std::string& username,
-                             const std::string& password) {
+TokenSession NewTokenSession(const std::string& host, const std::string& username,
+                             const std::string& password,
+                             std::shared_ptr<const client::Connection> connection) {
   util::StderrLog().Println("[INFO] TOKEN");
-  Login login = getAuthHeader(address, username, password, "/devcfg/v3/auth");
   TokenSession session;
+  session.client.Host = host;
+  session.client.Connection = std::move(connection);
+  Login login = getAuthHeader(session.client.device(), username, password, "/devcfg/v3/auth");
   session.client.Token = std::move(login.authorization);
-  session.client.Host = address;
   session.err = std::move(login.err);
   return session;
 }

@@ -14,13 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "client/Connection.h"
 #include "client/Session.h"
 #include "ferrox/GetAuth.h"
 
 namespace ferrox {
 
 struct Ferrox {
-  std::string Host;                 // the address setting, as given (name or address[:port])
+  std::string Host;                 // the device's host: name or address, optionally ":port"
   std::string User;                 // never set
   std::string Password;             // never set
   std::string Token;                // the Authorization value: "Q42 " + signature
@@ -29,6 +30,11 @@ struct Ferrox {
   // 401 renews it with one new login (client/Session.h). Absent in a client value made without
   // a login.
   std::shared_ptr<client::Session> Session;
+  // The configuration's trust and connection settings (null: the defaults).
+  std::shared_ptr<const client::Connection> Connection;
+
+  // Where the endpoints send this configuration's requests, and how.
+  client::Device device() const { return {Host, Connection}; }
 };
 
 // The client value of a login and, when the login failed, why (Login's error).
@@ -38,9 +44,11 @@ struct TokenSession {
 };
 
 // Logs in once: "[INFO] TOKEN" on the standard-error log, then getAuthHeader with the path
-// "/devcfg/v3/auth". The client has Host = address and Token = the Authorization value.
-TokenSession NewTokenSession(const std::string& address, const std::string& username,
-                             const std::string& password);
+// "/devcfg/v3/auth". The client has Host = host, the connection settings and Token = the
+// Authorization value.
+TokenSession NewTokenSession(const std::string& host, const std::string& username,
+                             const std::string& password,
+                             std::shared_ptr<const client::Connection> connection = nullptr);
 
 // The client value held by an operation's meta, or an empty one when it holds none.
 const Ferrox& clientOf(const std::any& meta);

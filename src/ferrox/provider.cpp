@@ -28,18 +28,49 @@ sdk::Provider Provider() {
   sdk::Provider p;
   p.schema = {
       {"address", sdk::String()
-                      .Required()
+                      .Optional()
                       .Description("Domain name/IP of the FERROX")
                       .EnvDefault("FERROX_HOST")},
       {"username", sdk::String()
-                       .Required()
+                       .Optional()
                        .Description("Username with API access to the FERROX")
                        .EnvDefault("FERROX_USER")},
       {"password", sdk::String()
-                       .Required()
+                       .Optional()
                        .Description("The user's password")
                        .EnvDefault("FERROX_PASSWORD")
                        .Sensitive()},
+      // Trust and connection settings; the address, username and password are optional in the
+      // schema so that Terraform never prompts for them: configuration names the environment
+      // variables of those that are missing.
+      {"ca_certificate",
+       sdk::String()
+           .Optional()
+           .Description("PEM text of the CA certificate(s) trusted for this device, in addition "
+                        "to the system's roots")
+           .EnvDefault("FERROX_CA_CERTIFICATE")},
+      {"tls_server_name",
+       sdk::String()
+           .Optional()
+           .Description("The name the device's certificate must hold, when it does not hold the "
+                        "address")
+           .EnvDefault("FERROX_TLS_SERVER_NAME")},
+      {"insecure",
+       sdk::Bool()
+           .Optional()
+           .Description("Do not verify the device's certificate (a warning on every run)")
+           .EnvDefault("FERROX_INSECURE")},
+      {"request_timeout",
+       sdk::Int()
+           .Optional()
+           .Description("Seconds an exchange may wait to connect and for each part of the reply")
+           .EnvDefault("FERROX_REQUEST_TIMEOUT")},
+      {"max_retries",
+       sdk::Int()
+           .Optional()
+           .Description("Further attempts of a request that failed in a way another attempt may "
+                        "mend (default 0)")
+           .EnvDefault("FERROX_MAX_RETRIES")},
   };
   p.resources["ferrox_virtual_server"] = resourceVirtualServer();
   p.resources["ferrox_service_group"] = resourceServiceGroup();
@@ -95,6 +126,12 @@ sdk::ConfigureResult providerConfigure(const sdk::ResourceData& d) {
   config.Address = d.GetString("address");
   config.Username = d.GetString("username");
   config.Password = d.GetString("password");
+  config.CACertificate = d.GetString("ca_certificate");
+  config.TLSServerName = d.GetString("tls_server_name");
+  sdk::Value insecure = d.Get("insecure");
+  config.Insecure = insecure.isKnown() && !insecure.isNull() && insecure.asBool();
+  config.RequestTimeout = d.GetInt("request_timeout");
+  config.MaxRetries = d.GetInt("max_retries");
   return config.Client();
 }
 

@@ -59,7 +59,7 @@ std::map<int64_t, int64_t> positionsOf(const sdk::ResourceData& d) {
 sdk::Diagnostics putAll(const sdk::ResourceData& d, const Ferrox& f,
                         const std::map<int64_t, client::Ethernet>& ethernets, const char* verb,
                         bool* anyAccepted) {
-  client::EthernetOutcomes outcomes = client::PutEthernet(f.Token, ethernets, f.Host);
+  client::EthernetOutcomes outcomes = client::PutEthernet(f.Token, ethernets, f.device());
   std::map<int64_t, int64_t> positions = positionsOf(d);
   sdk::Diagnostics diags;
   *anyAccepted = false;

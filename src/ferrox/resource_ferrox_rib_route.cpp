@@ -68,7 +68,7 @@ sdk::Diagnostics resourceRibRouteCreate(sdk::ResourceData& d, const sdk::Meta& m
   log.Println("[INFO] received V from method data to RibRoute --");
   if (auto missing = checkIdentity(doc.UUID); missing.hasError()) return missing;
   d.SetId(doc.UUID.Instance);
-  client::Outcome sent = client::PostRibRoute(device.Token, doc, device.Host);
+  client::Outcome sent = client::PostRibRoute(device.Token, doc, device.device());
   return finishWrite(Write::Create, d, sent, named(doc.UUID.Instance),
                      [&] { return resourceRibRouteRead(d, meta); });
 }
@@ -80,7 +80,7 @@ sdk::Diagnostics resourceRibRouteRead(sdk::ResourceData& d, const sdk::Meta& met
   if (device.Host.empty()) return {};
   const std::string id = d.Id();
   log.Println("[INFO] Fetching route Read" + id);
-  client::Fetched<client::Rib> got = client::GetRibRoute(device.Token, device.Host, id);
+  client::Fetched<client::Rib> got = client::GetRibRoute(device.Token, device.device(), id);
   if (!got.record || got.outcome.notFound()) log.Println("[INFO] No Route found " + id);
   return finishRead(d, got.outcome, named(id));
 }
@@ -93,7 +93,7 @@ sdk::Diagnostics resourceRibRouteUpdate(sdk::ResourceData& d, const sdk::Meta& m
   log.Println("[INFO] received V from method data to RibRoute --");
   if (auto missing = checkIdentity(doc.UUID); missing.hasError()) return missing;
   d.SetId(doc.UUID.Instance);
-  client::Outcome sent = client::PutRibRoute(device.Token, doc.UUID.Instance, doc, device.Host);
+  client::Outcome sent = client::PutRibRoute(device.Token, doc.UUID.Instance, doc, device.device());
   return finishWrite(Write::Update, d, sent, named(doc.UUID.Instance),
                      [&] { return resourceRibRouteRead(d, meta); });
 }
@@ -104,7 +104,7 @@ sdk::Diagnostics resourceRibRouteDelete(sdk::ResourceData& d, const sdk::Meta& m
   auto& log = util::GetLoggerInstance();
   const std::string id = d.Id();
   log.Println("[INFO] Deleting route (Inside resourceRibRouteDelete) " + id);
-  client::Outcome deleted = client::DeleteRibRoute(device.Token, id, device.Host);
+  client::Outcome deleted = client::DeleteRibRoute(device.Token, id, device.device());
   if (!isGone(deleted)) log.Println("[ERROR] Unable to Delete route", id, failureText(deleted));
   return finishDelete(d, deleted, named(id));
 }

@@ -37,7 +37,7 @@ sdk::Diagnostics resourceServerCreate(sdk::ResourceData& d, const sdk::Meta& met
   log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
-  client::Outcome sent = client::PostServer(device.Token, doc, device.Host);
+  client::Outcome sent = client::PostServer(device.Token, doc, device.device());
   return finishWrite(Write::Create, d, sent, objectNamed(name),
                      [&] { return resourceServerRead(d, meta); });
 }
@@ -52,7 +52,7 @@ sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& met
   log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
-  client::Outcome sent = client::PutServer(device.Token, name, doc, device.Host);
+  client::Outcome sent = client::PutServer(device.Token, name, doc, device.device());
   return finishWrite(Write::Update, d, sent, objectNamed(name),
                      [&] { return resourceServerRead(d, meta); });
 }
@@ -64,7 +64,7 @@ sdk::Diagnostics resourceServerRead(sdk::ResourceData& d, const sdk::Meta& meta)
   if (device.Host.empty()) return {};
   std::string id = d.Id();
   log.Println("[INFO] Fetching service Read" + id);
-  client::Fetched<client::Server> got = client::GetServer(device.Token, id, device.Host);
+  client::Fetched<client::Server> got = client::GetServer(device.Token, id, device.device());
   // No server document, or the device does not know the name.
   if (!got.record || got.outcome.notFound()) log.Println("[INFO] No server found " + id);
   return finishRead(d, got.outcome, objectNamed(id));
@@ -75,7 +75,7 @@ sdk::Diagnostics resourceServerDelete(sdk::ResourceData& d, const sdk::Meta& met
   if (device.Host.empty()) return {};
   std::string id = d.Id();
   util::GetLoggerInstance().Println("[INFO] Deleting server (Inside resourceServerDelete) " + id);
-  client::Outcome deleted = client::DeleteServer(device.Token, id, device.Host);
+  client::Outcome deleted = client::DeleteServer(device.Token, id, device.device());
   if (!isGone(deleted)) {
     util::StderrLog().Printf("[ERROR] Unable to Delete server  (%s) (%v)", id,
                              failureText(deleted));

@@ -51,7 +51,7 @@ sdk::Diagnostics resourceServiceGroupCreate(sdk::ResourceData& d, const sdk::Met
   log.Println("[INFO] received V from method data to sg --" + sg.Name.Name + ",--" + sg.Name.UUID);
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
-  client::Outcome sent = client::PostSG(c.Token, sg, c.Host);
+  client::Outcome sent = client::PostSG(c.Token, sg, c.device());
   return finishWrite(Write::Create, d, sent, named(name),
                      [&] { return resourceServiceGroupRead(d, meta); });
 }
@@ -66,7 +66,7 @@ sdk::Diagnostics resourceServiceGroupUpdate(sdk::ResourceData& d, const sdk::Met
   log.Println("[INFO] received V from method data to sg --" + sg.Name.Name);
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
-  client::Outcome sent = client::PutSG(c.Token, name, sg, c.Host);
+  client::Outcome sent = client::PutSG(c.Token, name, sg, c.device());
   return finishWrite(Write::Update, d, sent, named(name),
                      [&] { return resourceServiceGroupRead(d, meta); });
 }
@@ -78,7 +78,7 @@ sdk::Diagnostics resourceServiceGroupRead(sdk::ResourceData& d, const sdk::Meta&
   if (c.Host.empty()) return {};
   const std::string id = d.Id();
   log.Println("[INFO] Fetching service group Read" + id);
-  client::Fetched<client::ServiceGroup> got = client::GetSG(c.Token, id, c.Host);
+  client::Fetched<client::ServiceGroup> got = client::GetSG(c.Token, id, c.device());
   if (!got.record || got.outcome.notFound()) log.Println("[INFO] No service group found " + id);
   return finishRead(d, got.outcome, named(id));
 }
@@ -89,7 +89,7 @@ sdk::Diagnostics resourceServiceGroupDelete(sdk::ResourceData& d, const sdk::Met
   if (c.Host.empty()) return {};
   const std::string id = d.Id();
   log.Println("[INFO] Deleting service group (Inside resourceServiceGroupDelete) " + id);
-  client::Outcome deleted = client::DeleteSG(c.Token, id, c.Host);
+  client::Outcome deleted = client::DeleteSG(c.Token, id, c.device());
   if (!isGone(deleted)) {
     util::StderrLog().Printf("[ERROR] Unable to Delete service group  (%s) (%v)", id,
                              failureText(deleted));

@@ -61,8 +61,8 @@ sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta,
   log.Println("[INFO] received V from method data to vs --" + vs.Name.Name + ",--" + vs.Name.UUID);
   if (name.empty()) return missingAttribute("name", kObject);  // unknown when it was planned
   d.SetId(name);
-  client::Outcome sent = write == Write::Create ? client::PostVS(c.Token, vs, c.Host)
-                                                : client::PutVS(c.Token, name, vs, c.Host);
+  client::Outcome sent = write == Write::Create ? client::PostVS(c.Token, vs, c.device())
+                                                : client::PutVS(c.Token, name, vs, c.device());
   return finishWrite(write, d, sent, std::string(kObject) + " " + name,
                      [&] { return resourceVirtualServerRead(d, meta); });
 }
@@ -90,7 +90,7 @@ sdk::Diagnostics resourceVirtualServerRead(sdk::ResourceData& d, const sdk::Meta
   if (c.Host.empty()) return {};
   std::string name = d.Id();
   log.Println("[INFO] Fetching virtual server Read" + name);
-  auto fetched = client::GetVS(c.Token, name, c.Host);
+  auto fetched = client::GetVS(c.Token, name, c.device());
   if (!fetched.record || fetched.outcome.notFound()) {
     log.Println("[INFO] No virtual server found " + name);
   }
@@ -103,7 +103,7 @@ sdk::Diagnostics resourceVirtualServerDelete(sdk::ResourceData& d, const sdk::Me
       "[INFO] Deleting virtual server (Inside resourceVirtualServerDelete) " + name);
   const Ferrox& c = clientOf(meta);
   if (c.Host.empty()) return {};
-  client::Outcome deleted = client::DeleteVS(c.Token, name, c.Host);
+  client::Outcome deleted = client::DeleteVS(c.Token, name, c.device());
   if (!isGone(deleted)) {
     util::StderrLog().Printf("[ERROR] Unable to Delete Virtual Server  (%s) (%v)", name,
                              failureText(deleted));

@@ -39,7 +39,7 @@ void expectSchemaServed(TestHost& host) {
   tfplugin5::GetProviderSchema::Response resp;
   grpc::Status st = host.getSchema(&resp);
   ASSERT_TRUE(st.ok()) << st.error_message() << "\n" << host.stderrText();
-  EXPECT_EQ(resp.provider().block().attributes_size(), 3);
+  EXPECT_EQ(resp.provider().block().attributes_size(), 8);
   std::set<std::string> types;
   for (const auto& [name, _] : resp.resource_schemas()) types.insert(name);
   EXPECT_EQ(types, kResourceTypes);

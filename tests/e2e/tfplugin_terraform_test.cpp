@@ -41,9 +41,18 @@ TEST(TfPluginTerraformE2E, SchemaHasTheSettingsAndTheFiveResourceTypes) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(settings.contains(name));
     EXPECT_EQ(settings[name]["type"], "string");
-    EXPECT_EQ(settings[name].value("required", false), true);  // no FERROX_* variable set
+    // Optional although no FERROX_* variable is set: Terraform never prompts for a setting,
+    // configuration names the missing ones and their variables.
+    EXPECT_EQ(settings[name].value("optional", false), true);
+    EXPECT_EQ(settings[name].value("required", false), false);
   }
-  EXPECT_EQ(settings.size(), 3u);
+  // The trust and connection settings.
+  EXPECT_EQ(settings["ca_certificate"]["type"], "string");
+  EXPECT_EQ(settings["tls_server_name"]["type"], "string");
+  EXPECT_EQ(settings["insecure"]["type"], "bool");
+  EXPECT_EQ(settings["request_timeout"]["type"], "number");
+  EXPECT_EQ(settings["max_retries"]["type"], "number");
+  EXPECT_EQ(settings.size(), 8u);
 
   std::set<std::string> types;
   for (const auto& [name, _] : schema["resource_schemas"].items()) types.insert(name);
@@ -65,7 +74,8 @@ TEST(TfPluginTerraformE2E, SettingWithItsVariableSetIsOptional) {
   const auto& settings = doc["provider_schemas"][kProviderKey]["provider"]["block"]["attributes"];
   EXPECT_EQ(settings["address"].value("optional", false), true) << settings.dump();
   EXPECT_EQ(settings["address"].value("required", false), false);
-  EXPECT_EQ(settings["username"].value("required", false), true);
+  // Without its variable a setting is optional too (Terraform never prompts for it).
+  EXPECT_EQ(settings["username"].value("required", false), false);
 }
 
 // validate runs PrepareProviderConfig and ValidateResourceTypeConfig in the plugin.

@@ -217,8 +217,10 @@ Reply Device::handle(const Request& req) {
   if (f.mode == "empty") return Reply{.status = f.arg ? f.arg : 200, .body = ""};
   // "status"
   int status = f.arg ? f.arg : 500;
-  if (f.hasBody) return Reply{.status = status, .contentType = f.contentType, .body = f.body};
-  return errorReply(status, "Simulated failure");
+  Reply r = f.hasBody ? Reply{.status = status, .contentType = f.contentType, .body = f.body}
+                      : errorReply(status, "Simulated failure");
+  r.retryAfter = f.retryAfter;
+  return r;
 }
 
 Reply Device::login(const Request& req) {
@@ -385,6 +387,7 @@ Reply Device::control(const Request& req, const std::string& path) {
       f.count = doc.value("count", 1);
       f.act = doc.value("act", false);
       f.contentType = doc.value("content_type", std::string("application/json"));
+      f.retryAfter = doc.value("retry_after", std::string());
       if (doc.contains("body") && doc["body"].is_string()) {
         f.body = doc["body"].get<std::string>();
         f.hasBody = true;

@@ -30,6 +30,7 @@ struct Reply {
   int trickleMs = 0;     // send the body one byte at a time, waiting this long before each
   size_t padBytes = 0;   // send this many spaces after the body (Content-Length counts them)
   size_t bombBytes = 0;  // gzip: the body followed by this many spaces, compressed
+  std::string retryAfter;  // a Retry-After header, when not empty
 };
 
 struct DeviceOptions {
@@ -58,6 +59,7 @@ class Device {
     std::string body;  // "status": the body to send instead of the error document
     bool hasBody = false;
     std::string contentType;  // of that body
+    std::string retryAfter;   // "status": a Retry-After header to send with it
   };
 
   Reply control(const Request& req, const std::string& path);

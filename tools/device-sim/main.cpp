@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
       return;
     }
     res.status = reply.status;
+    if (!reply.retryAfter.empty()) res.set_header("Retry-After", reply.retryAfter);
     if (reply.bombBytes > 0) {
       res.set_header("Content-Encoding", "gzip");
       res.set_content(gzipBomb(reply.body, reply.bombBytes), "application/octet-stream");
