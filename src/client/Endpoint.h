@@ -65,6 +65,7 @@ Outcome exchangeFailure(const Error& err, bool sent = false);
 template <wire::Record Doc>
 struct Fetched {
   std::optional<Doc> record;  // present when the body decoded
+  nlohmann::json document;    // the parsed body, when it decoded (which keys the device sent)
   Outcome outcome;
 };
 
@@ -92,7 +93,9 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
     return out;
   }
   Doc doc{};
-  std::optional<Error> bad = wire::decode(res.reply->body, doc);
+  nlohmann::json parsed;
+  std::optional<Error> bad = wire::parseDocument(res.reply->body, parsed);
+  if (!bad) bad = wire::Codec<Doc>::decodeParsed(parsed, doc);
   out.outcome = outcomeOf(*res.reply, bad);
   if (bad) {
     util::Printf("Unmarshal error %s\n", *bad);
@@ -101,6 +104,7 @@ Fetched<Doc> fetchDocument(const std::string& method, const std::string& url,
   util::Print(doc);
   log.Println("[INFO] GET REQ RES..........................", doc);
   out.record = std::move(doc);
+  out.document = std::move(parsed);
   return out;
 }
 

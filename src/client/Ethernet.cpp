@@ -12,6 +12,11 @@ constexpr Collection kInterfaces("/devcfg/v3/interface/ethernet");
 
 }  // namespace
 
+Fetched<Ethernet> GetEthernet(const std::string& token, int64_t ifnum, const Device& device) {
+  return fetchDocument<Ethernet>("GET", kInterfaces.memberUrl(device.host, std::to_string(ifnum)),
+                                 standardHeaders(token), device.settings());
+}
+
 EthernetOutcomes PutEthernet(const std::string& token, const std::map<int64_t, Ethernet>& ethernets,
                              const Device& device) {
   auto& log = util::GetLoggerInstance();

@@ -155,6 +155,10 @@ extern template struct wire::Codec<Ethernet>;
 // The outcome of each interface's PUT, by interface number.
 using EthernetOutcomes = std::map<int64_t, Outcome>;
 
+// GET "/devcfg/v3/interface/ethernet/<ifnum>" through the fetch skeleton: one interface's
+// document as the device holds it.
+Fetched<Ethernet> GetEthernet(const std::string& token, int64_t ifnum, const Device& device);
+
 // Sends one PUT of each entry's document to "/devcfg/v3/interface/ethernet/<ifnum>", every
 // entry whatever happened to the others, and reports each exchange's outcome (2xx: Success;
 // the reply body is logged, not decoded).

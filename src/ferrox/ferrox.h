@@ -35,6 +35,9 @@ struct Ferrox {
 
   // Where the endpoints send this configuration's requests, and how.
   client::Device device() const { return {Host, Connection}; }
+  // The refresh_from_device setting: Read fills the recorded settings from the device's
+  // document (ferrox/refresh.h); false keeps them and only checks that the object exists.
+  bool RefreshFromDevice = true;
 };
 
 // The client value of a login and, when the login failed, why (Login's error).

@@ -118,12 +118,7 @@ sdk::Value blockValue(const sdk::SchemaMap& schema, sdk::Value::Elements element
 
 sdk::Value objectValue(const sdk::SchemaMap& schema, sdk::Value::Attributes attributes) {
   for (const auto& [name, s] : schema) {
-    if (attributes.count(name)) continue;
-    if (s.kind == sdk::Schema::Kind::List && s.elem) {
-      attributes.emplace(name, blockValue(*s.elem, {}));
-    } else {
-      attributes.emplace(name, sdk::Value::Null(sdk::TypeOf(s)));
-    }
+    if (!attributes.count(name)) attributes.emplace(name, sdk::Value::Null(sdk::TypeOf(s)));
   }
   return sdk::Value::Object(sdk::ImpliedType(schema), std::move(attributes));
 }

@@ -11,8 +11,8 @@
 //    attribute values of the block: every field that the document carries fills its
 //    attribute; a field that it lacks leaves the attribute null; attributes without a device
 //    key stay null; fields a reply never fills (kNotRead) and private fields are never read.
-//    A block attribute is never null (Terraform has no null block): one that the document
-//    lacks is the empty list.
+//    A block that the document lacks is null too (so that a refresh can tell it from an empty
+//    one); ferrox/refresh's asState makes such a value a state.
 // One walk of the same table in each direction, so an attribute and its key cannot disagree.
 // The template definitions are here; each resource type instantiates them for its record in its
 // own file. Pure functions; thread-safe.
@@ -77,6 +77,12 @@ void readRecord(const sdk::Value& block, const sdk::SchemaMap& schema, R& record
 template <client::wire::Record R>
 sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema);
 
+// The attribute values of the record under `wrapper` in a whole parsed document
+// ({"server":{...}}): attributesOf of that record (of an empty one when the key is missing).
+template <client::wire::Record R>
+sdk::Value documentAttributes(const nlohmann::json& document, std::string_view wrapper,
+                              const sdk::SchemaMap& schema);
+
 // ---- how they are made -----------------------------------------------------------------------
 
 namespace detail {
@@ -114,8 +120,7 @@ sdk::Value intValue(const nlohmann::json& v);     // null unless a JSON integer 
 sdk::Value stringValue(const nlohmann::json& v);  // null unless a JSON string
 // The value of a block attribute holding `elements` (objects of `schema`'s type).
 sdk::Value blockValue(const sdk::SchemaMap& schema, sdk::Value::Elements elements);
-// The object of `schema`'s type from these attributes: a missing attribute is null, a missing
-// block the empty list.
+// The object of `schema`'s type from these attributes, the missing ones null.
 sdk::Value objectValue(const sdk::SchemaMap& schema, sdk::Value::Attributes attributes);
 
 }  // namespace detail
@@ -209,19 +214,27 @@ sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& sche
           const sdk::SchemaMap& element = *it->second.elem;
           sdk::Value::Elements entries;
           if constexpr (N::list) {
-            if (v && v->is_array()) {
-              for (const nlohmann::json& entry : *v) {
-                entries.push_back(attributesOf<E>(entry, element));
-              }
+            if (!v || !v->is_array()) return;
+            for (const nlohmann::json& entry : *v) {
+              entries.push_back(attributesOf<E>(entry, element));
             }
           } else {
-            if (v && v->is_object()) entries.push_back(attributesOf<E>(*v, element));
+            if (!v || !v->is_object()) return;
+            entries.push_back(attributesOf<E>(*v, element));
           }
           attributes.emplace(name, detail::blockValue(element, std::move(entries)));
         }
       },
       client::wire::fields<R>);
   return detail::objectValue(schema, std::move(attributes));
+}
+
+template <client::wire::Record R>
+sdk::Value documentAttributes(const nlohmann::json& document, std::string_view wrapper,
+                              const sdk::SchemaMap& schema) {
+  static const nlohmann::json kNone = nlohmann::json::object();
+  const nlohmann::json* inner = memberOf(document, wrapper);
+  return attributesOf<R>(inner ? *inner : kNone, schema);
 }
 
 }  // namespace ferrox::mapping

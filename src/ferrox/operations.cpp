@@ -1,5 +1,8 @@
 #include "ferrox/operations.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "util/customlogger.h"
 #include "util/devicetext.h"
 
@@ -41,7 +44,8 @@ std::string firstError(const sdk::Diagnostics& diags) {
 // asked: nothing is recorded, and the error says the object may exist and what to do.
 sdk::Diagnostics settleCreate(sdk::ResourceData& d, const client::Outcome& sent,
                               const std::string& object, const std::string& summary,
-                              const std::function<sdk::Diagnostics()>& readBack) {
+                              const std::function<sdk::Diagnostics()>& readBack,
+                              const std::string& importAdvice) {
   util::GetLoggerInstance().Println("[INFO] The reply to the create of " + object +
                                     " was lost: asking the device whether it holds it");
   sdk::Diagnostics read = readBack();
@@ -59,20 +63,21 @@ sdk::Diagnostics settleCreate(sdk::ResourceData& d, const client::Outcome& sent,
   return sdk::Error(summary, sent.describe() + " Asking the device whether it holds " + object +
                                  " failed too (" + firstError(read) + "), so it may hold " +
                                  object +
-                                 " now. The provider cannot import an object: look on the device "
-                                 "and, if it is there, delete it before the next apply (which "
-                                 "would otherwise fail because the object exists).");
+                                 " now: look on the device before the next apply (which would "
+                                 "otherwise fail because the object exists)." +
+                                 (importAdvice.empty() ? std::string() : importAdvice));
 }
 
 }  // namespace
 
 sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Outcome& sent,
                              const std::string& object,
-                             const std::function<sdk::Diagnostics()>& readBack) {
+                             const std::function<sdk::Diagnostics()>& readBack,
+                             const std::string& importAdvice) {
   const std::string summary =
       std::string(write == Write::Create ? "Unable to create " : "Unable to update ") + object;
   if (sent.unknown() && write == Write::Create) {
-    return settleCreate(d, sent, object, summary, readBack);
+    return settleCreate(d, sent, object, summary, readBack, importAdvice);
   }
   if (sent.unknown()) {
     // A change sent again does no harm: the prior state stays and the next apply resends it.
@@ -82,7 +87,8 @@ sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Ou
   }
   if (!sent.accepted()) {
     if (write == Write::Create) d.SetId("");
-    return sdk::Error(summary, sent.describe());
+    const bool exists = write == Write::Create && alreadyExists(sent);
+    return sdk::Error(summary, sent.describe() + (exists ? importAdvice : ""));
   }
   const std::string id = d.Id();
   sdk::Diagnostics diags = readBack();
@@ -103,6 +109,15 @@ sdk::Diagnostics finishRead(sdk::ResourceData& d, const client::Outcome& fetched
   }
   if (fetched.kind == client::Outcome::Kind::Success) return {};
   return sdk::Error("Unable to read " + object, fetched.describe());
+}
+
+bool alreadyExists(const client::Outcome& refused) {
+  static const std::string kExists = "already exists";
+  if (refused.kind != client::Outcome::Kind::DeviceError) return false;
+  auto it =
+      std::search(refused.message.begin(), refused.message.end(), kExists.begin(), kExists.end(),
+                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return it != refused.message.end();
 }
 
 bool isGone(const client::Outcome& deleted) { return deleted.accepted() || deleted.notFound(); }

@@ -34,9 +34,16 @@ enum class Write { Create, Update };
 // Not accepted: error "Unable to create service group sg1" with the outcome as detail; Create
 // clears the identity. Accepted: returns what `readBack` (the resource's Read) returns, and an
 // error when it found nothing, with the identity restored.
+// A create that the device refused because the object already exists (alreadyExists), or
+// whose outcome stays unknown, adds `importAdvice` (how to import the object;
+// ferrox/adoption.h) to the detail.
 sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Outcome& sent,
                              const std::string& object,
-                             const std::function<sdk::Diagnostics()>& readBack);
+                             const std::function<sdk::Diagnostics()>& readBack,
+                             const std::string& importAdvice = "");
+
+// True when the device refused a request because the object already exists.
+bool alreadyExists(const client::Outcome& refused);
 
 // Read after its fetch: 404 clears the identity; a decoded 2xx keeps it; anything else is the
 // error "Unable to read <object>" and keeps it.

@@ -71,18 +71,28 @@ sdk::Provider Provider() {
            .Description("Further attempts of a request that failed in a way another attempt may "
                         "mend (default 0)")
            .EnvDefault("FERROX_MAX_RETRIES")},
+      {"refresh_from_device",
+       sdk::Bool().Description(
+           "Whether a refresh reads each object's settings from the device and shows changes made "
+           "there (true when not set); false only checks that each object still exists")},
   };
   p.resources["ferrox_virtual_server"] = resourceVirtualServer();
   p.resources["ferrox_service_group"] = resourceServiceGroup();
   p.resources["ferrox_server"] = resourceServer();
   p.resources["ferrox_ethernet"] = resourceEthernet();
   p.resources["ferrox_rib_route"] = resourceRibRoute();
+  p.dataSources["ferrox_virtual_server"] = dataSourceVirtualServer();
+  p.dataSources["ferrox_service_group"] = dataSourceServiceGroup();
+  p.dataSources["ferrox_server"] = dataSourceServer();
+  p.dataSources["ferrox_rib_route"] = dataSourceRibRoute();
   for (auto& [type, resource] : p.resources) {
     resource.create = inSession(resource.create);
     resource.read = inSession(resource.read);
     resource.update = inSession(resource.update);
     resource.destroy = inSession(resource.destroy);
+    if (resource.importState) resource.importState = inSession(resource.importState);
   }
+  for (auto& [type, dataSource] : p.dataSources) dataSource.read = inSession(dataSource.read);
   p.configure = providerConfigure;
   p.stop = client::StopExchanges;  // requests not yet sent are not sent
   return p;
@@ -132,7 +142,12 @@ sdk::ConfigureResult providerConfigure(const sdk::ResourceData& d) {
   config.Insecure = insecure.isKnown() && !insecure.isNull() && insecure.asBool();
   config.RequestTimeout = d.GetInt("request_timeout");
   config.MaxRetries = d.GetInt("max_retries");
-  return config.Client();
+  sdk::ConfigureResult result = config.Client();
+  const sdk::Value& refresh = d.Values().attr("refresh_from_device");
+  if (Ferrox* client = std::any_cast<Ferrox>(&result.meta)) {
+    client->RefreshFromDevice = refresh.isNull() || !refresh.isKnown() || refresh.asBool();
+  }
+  return result;
 }
 
 }  // namespace ferrox

@@ -1,5 +1,6 @@
-// The provider definition: three settings with environment defaults, the configure callback
-// and the five resource types; and the name-matching mapper shared by the resource types.
+// The provider definition: three settings with environment defaults and refresh_from_device,
+// the configure callback, the five resource types and four data sources; and the name-matching
+// mapper shared by the resource types.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "client/Ethernet.h"
+#include "ferrox/adoption.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
+#include "ferrox/refresh.h"
 #include "ferrox/resource_texts.h"
 #include "util/customlogger.h"
 
@@ -75,6 +77,49 @@ sdk::Diagnostics putAll(const sdk::ResourceData& d, const Ferrox& f,
   return diags;
 }
 
+const sdk::SchemaMap& elementSchema(const sdk::ResourceData& d) {
+  return *d.SchemaOf().at("ethernet_list").elem;
+}
+
+int64_t ifnumOf(const sdk::Value& entry) {
+  const sdk::Value& v = entry.attr("ifnum");
+  if (v.isNull() || !v.isKnown() || !v.asNumber().isInt64()) return 0;
+  return v.asNumber().int64();
+}
+
+Lookup lookupInterface(const Ferrox& f, int64_t ifnum, const sdk::SchemaMap& element) {
+  return lookupOf<client::EthernetInstance>(client::GetEthernet(f.Token, ifnum, f.device()),
+                                            "ethernet", element);
+}
+
+// The device answered an interface's GET, but not with a document: it has no GET for
+// interfaces (405 or 501) or answers it with something else than the interface's document.
+bool noUsableGet(const client::Outcome& o) {
+  return o.kind == client::Outcome::Kind::Undecodable ||
+         (o.kind == client::Outcome::Kind::DeviceError && (o.status == 405 || o.status == 501));
+}
+
+// "1,2" (blanks around a number allowed) as ascending distinct numbers; nullopt otherwise.
+std::optional<std::vector<int64_t>> ifnumsOfImportId(const std::string& id) {
+  std::set<int64_t> out;
+  size_t start = 0;
+  while (start <= id.size()) {
+    size_t comma = id.find(',', start);
+    std::string part =
+        id.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    part = part.substr(first, last - first + 1);
+    if (part.size() > 18 || part.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    out.insert(std::stoll(part));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return std::vector<int64_t>(out.begin(), out.end());
+}
+
 }  // namespace
 
 std::map<int64_t, client::Ethernet> dataToEthernet(const sdk::ResourceData& d) {
@@ -132,9 +177,75 @@ sdk::Diagnostics resourceEthernetCreate(sdk::ResourceData& d, const sdk::Meta& m
   return diags;
 }
 
-sdk::Diagnostics resourceEthernetRead(sdk::ResourceData&, const sdk::Meta&) {
-  // The interfaces are only ever written: the state stays as it was, without a request.
+sdk::Diagnostics resourceEthernetRead(sdk::ResourceData& d, const sdk::Meta& meta) {
+  const Ferrox& f = clientOf(meta);
+  // Without refresh from the device the interfaces are only ever written: the state stays as it
+  // was, without a request.
+  if (f.Host.empty() || !f.RefreshFromDevice) return {};
+  const sdk::SchemaMap& element = elementSchema(d);
+  const sdk::Value::Elements& recorded = mapping::entriesOf(d.Values().attr("ethernet_list"));
+  if (recorded.empty()) return {};
+  sdk::Value::Elements refreshedList;
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    const int64_t ifnum = ifnumOf(recorded[i]);
+    Lookup found = lookupInterface(f, ifnum, element);
+    if (!found.attributes) {
+      // A device that does not read its interfaces back keeps the state as recorded.
+      if (found.outcome.notFound() || noUsableGet(found.outcome)) return {};
+      return sdk::Error("Unable to read ethernet interface " + std::to_string(ifnum),
+                        found.outcome.describe(),
+                        sdk::pathOf("ethernet_list." + std::to_string(i)));
+    }
+    refreshedList.push_back(refreshed(recorded[i], *found.attributes, element));
+  }
+  d.Set("ethernet_list", sdk::Value::List(sdk::ImpliedType(element), std::move(refreshedList)));
   return {};
+}
+
+sdk::Diagnostics importEthernet(sdk::ResourceData& d, const sdk::Meta& meta) {
+  const std::string id = d.Id();
+  std::optional<std::vector<int64_t>> ifnums = ifnumsOfImportId(id);
+  if (!ifnums) {
+    return sdk::Error("Malformed import ID for ferrox_ethernet",
+                      "The import ID \"" + id +
+                          "\" is not of the form ferrox_ethernet expects: interface numbers "
+                          "separated by commas, for example \"1,2\".");
+  }
+  const Ferrox& f = clientOf(meta);
+  const sdk::SchemaMap& element = elementSchema(d);
+  sdk::Value::Elements entries;
+  std::vector<int64_t> unread;
+  std::string unreadAnswer;
+  for (int64_t ifnum : *ifnums) {
+    Lookup found = lookupInterface(f, ifnum, element);
+    sdk::Value entry;
+    if (found.attributes) {
+      entry = *found.attributes;
+    } else if (noUsableGet(found.outcome)) {
+      entry = sdk::Value::Null(sdk::ImpliedType(element));
+      unread.push_back(ifnum);
+      unreadAnswer = found.outcome.describe();
+    } else if (found.outcome.notFound()) {
+      return sdk::Error("Cannot import ferrox_ethernet: no such object",
+                        "There is no ferrox_ethernet interface " + std::to_string(ifnum) +
+                            " on the device; nothing was imported.");
+    } else {
+      return sdk::Error("Unable to import ferrox_ethernet interface " + std::to_string(ifnum),
+                        found.outcome.describe());
+    }
+    entry = asState(entry, element);
+    if (entry.attr("ifnum").isNull()) entry = entry.withAttr("ifnum", sdk::Value::Int(ifnum));
+    entries.push_back(std::move(entry));
+  }
+  d.Set("ethernet_list", sdk::Value::List(sdk::ImpliedType(element), std::move(entries)));
+  d.SetId(identityText(*ifnums));
+  if (unread.empty()) return {};
+  const bool one = unread.size() == 1;
+  return sdk::Warning("Ethernet interfaces imported by their numbers only",
+                      "The device has no usable GET for interface" + std::string(one ? " " : "s ") +
+                          joined(unread, ", ") + " (" + unreadAnswer +
+                          "), so the state holds only " + (one ? "its number" : "their numbers") +
+                          ". The next apply sends the whole configuration of every interface.");
 }
 
 sdk::Diagnostics resourceEthernetUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -170,6 +281,7 @@ sdk::Resource resourceEthernet() {
           .destroy = resourceEthernetDelete,
           // The identity may simply change with the interfaces: no attribute forces a replacement.
           .identity = ethernetIdentityOf,
+          .importState = importEthernet,
       },
       ethernetTexts(), kExceptions, "ethernet_list");
 }

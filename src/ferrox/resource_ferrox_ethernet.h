@@ -1,7 +1,10 @@
 // The ferrox_ethernet resource type: addresses and link settings of the device's Ethernet
-// interfaces, one PUT per interface. The device has no object to read back or delete, so the
-// resource is recorded under the identity of its interface numbers ("1,2"), Read keeps the state
-// as it is, Update sends every interface again and Delete only forgets the resource.
+// interfaces, one PUT per interface. The device has no object to delete, so the resource is
+// recorded under the identity of its interface numbers ("1,2"), Update sends every interface
+// again and Delete only forgets the resource. Read GETs each interface and refreshes the state
+// from the answers (ferrox/refresh.h); with refresh_from_device off, or when the device has no
+// usable GET for interfaces, it keeps the state as it is. Import reads the interfaces of an ID
+// such as "1,2".
 // Stateless; operations may run on any thread.
 #pragma once
 

@@ -1,7 +1,11 @@
 #include "ferrox/resource_ferrox_rib_route.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ferrox/adoption.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
@@ -28,6 +32,47 @@ sdk::Diagnostics checkIdentity(const client::RibInst& route) {
   return {};
 }
 
+Lookup lookupRoute(const Ferrox& c, const std::string& identity, const sdk::SchemaMap& schema) {
+  return lookupOf<client::RibInst>(client::GetRibRoute(c.Token, c.Host, identity), "rib", schema);
+}
+
+// The destination and mask of an identity or import ID: split at the first "+/" (the recorded
+// form, "10.1.1.0+/24"), else at the last "/" ("10.1.1.0/24"); nullopt when either is empty.
+std::optional<std::pair<std::string, std::string>> routeParts(const std::string& id) {
+  size_t at = id.find("+/");
+  size_t width = 2;
+  if (at == std::string::npos) {
+    at = id.rfind('/');
+    width = 1;
+  }
+  if (at == std::string::npos || at == 0 || at + width >= id.size()) return std::nullopt;
+  return std::make_pair(id.substr(0, at), id.substr(at + width));
+}
+
+const ObjectType& routes() {
+  static const ObjectType kType{
+      .type = "ferrox_rib_route",
+      .idExample =
+          "the destination and mask joined by \"+/\" or by \"/\", for example "
+          "\"10.1.1.0+/24\" or \"10.1.1.0/24\"",
+      .identityOf = [](const std::string& id) -> std::optional<std::string> {
+        auto parts = routeParts(id);
+        if (!parts) return std::nullopt;
+        return client::ribRouteIdentity(parts->first, parts->second);
+      },
+      .describe = [](const std::string& identity) { return "for " + identity; },
+      .fetch = lookupRoute,
+      .identityAttributes =
+          [](const std::string& identity) {
+            auto parts = routeParts(identity);
+            std::vector<std::pair<std::string, std::string>> out;
+            if (parts) out = {{kDestination, parts->first}, {kMask, parts->second}};
+            return out;
+          },
+  };
+  return kType;
+}
+
 }  // namespace
 
 sdk::Resource resourceRibRoute() {
@@ -41,8 +86,14 @@ sdk::Resource resourceRibRoute() {
           .identity = sdk::IdentityJoin({kDestination, kMask}, "+/"),
           .replaceOnChange = {kDestination, kMask},
           .validate = requireAttributes({kDestination, kMask}, kObject),
+          .importState = [](sdk::ResourceData& d,
+                            const sdk::Meta& meta) { return importObject(routes(), d, meta); },
       },
       ribRouteTexts(), kExceptions);
+}
+
+sdk::DataSource dataSourceRibRoute() {
+  return dataSourceOf(resourceRibRoute().schema, routes(), {kDestination, kMask}, "+/");
 }
 
 client::Rib dataToRibRoute(const sdk::ResourceData& d) {
@@ -69,8 +120,10 @@ sdk::Diagnostics resourceRibRouteCreate(sdk::ResourceData& d, const sdk::Meta& m
   if (auto missing = checkIdentity(doc.UUID); missing.hasError()) return missing;
   d.SetId(doc.UUID.Instance);
   client::Outcome sent = client::PostRibRoute(device.Token, doc, device.device());
-  return finishWrite(Write::Create, d, sent, named(doc.UUID.Instance),
-                     [&] { return resourceRibRouteRead(d, meta); });
+  return finishWrite(
+      Write::Create, d, sent, named(doc.UUID.Instance),
+      [&] { return resourceRibRouteRead(d, meta); },
+      importAdvice(routes().type, doc.UUID.Instance));
 }
 
 sdk::Diagnostics resourceRibRouteRead(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -80,9 +133,11 @@ sdk::Diagnostics resourceRibRouteRead(sdk::ResourceData& d, const sdk::Meta& met
   if (device.Host.empty()) return {};
   const std::string id = d.Id();
   log.Println("[INFO] Fetching route Read" + id);
-  client::Fetched<client::Rib> got = client::GetRibRoute(device.Token, device.device(), id);
-  if (!got.record || got.outcome.notFound()) log.Println("[INFO] No Route found " + id);
-  return finishRead(d, got.outcome, named(id));
+  Lookup found = lookupRoute(device, id, d.SchemaOf());
+  if (!found.decoded || found.outcome.notFound()) log.Println("[INFO] No Route found " + id);
+  sdk::Diagnostics diags = finishRead(d, found.outcome, named(id));
+  refreshFromDevice(d, device, found);
+  return diags;
 }
 
 sdk::Diagnostics resourceRibRouteUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {

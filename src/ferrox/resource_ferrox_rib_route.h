@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/RibRoute.h"
+#include "sdk/DataSource.h"
 #include "sdk/Diagnostics.h"
 #include "sdk/Resource.h"
 #include "sdk/ResourceData.h"
@@ -11,6 +12,8 @@
 namespace ferrox {
 
 sdk::Resource resourceRibRoute();
+// The ferrox_rib_route data source: one route looked up by its destination and mask.
+sdk::DataSource dataSourceRibRoute();
 
 // The route document of the resource's data; its `Instance` holds the identity.
 client::Rib dataToRibRoute(const sdk::ResourceData& d);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ferrox/adoption.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
@@ -18,6 +19,16 @@ std::string objectNamed(const std::string& name) { return std::string(kObject) +
 
 // Every key of the real-server document is an attribute, at every level.
 const mapping::ExceptionTable kExceptions = {};
+
+Lookup lookupServer(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+  return lookupOf<client::ServerInstance>(client::GetServer(c.Token, name, c.device()), "server",
+                                          schema);
+}
+
+const ObjectType& servers() {
+  static const ObjectType kType = namedObjectType("ferrox_server", kObject, lookupServer);
+  return kType;
+}
 
 }  // namespace
 
@@ -38,8 +49,9 @@ sdk::Diagnostics resourceServerCreate(sdk::ResourceData& d, const sdk::Meta& met
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
   client::Outcome sent = client::PostServer(device.Token, doc, device.device());
-  return finishWrite(Write::Create, d, sent, objectNamed(name),
-                     [&] { return resourceServerRead(d, meta); });
+  return finishWrite(
+      Write::Create, d, sent, objectNamed(name), [&] { return resourceServerRead(d, meta); },
+      importAdvice(servers().type, name));
 }
 
 sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -64,10 +76,12 @@ sdk::Diagnostics resourceServerRead(sdk::ResourceData& d, const sdk::Meta& meta)
   if (device.Host.empty()) return {};
   std::string id = d.Id();
   log.Println("[INFO] Fetching service Read" + id);
-  client::Fetched<client::Server> got = client::GetServer(device.Token, id, device.device());
+  Lookup found = lookupServer(device, id, d.SchemaOf());
   // No server document, or the device does not know the name.
-  if (!got.record || got.outcome.notFound()) log.Println("[INFO] No server found " + id);
-  return finishRead(d, got.outcome, objectNamed(id));
+  if (!found.decoded || found.outcome.notFound()) log.Println("[INFO] No server found " + id);
+  sdk::Diagnostics diags = finishRead(d, found.outcome, objectNamed(id));
+  refreshFromDevice(d, device, found);
+  return diags;
 }
 
 sdk::Diagnostics resourceServerDelete(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -94,8 +108,14 @@ sdk::Resource resourceServer() {
           .identity = sdk::IdentityFrom("name"),
           .replaceOnChange = {"name"},
           .validate = requireAttributes({"name"}, kObject),
+          .importState = [](sdk::ResourceData& d,
+                            const sdk::Meta& meta) { return importObject(servers(), d, meta); },
       },
       serverTexts(), kExceptions);
+}
+
+sdk::DataSource dataSourceServer() {
+  return dataSourceOf(resourceServer().schema, servers(), {"name"});
 }
 
 }  // namespace ferrox

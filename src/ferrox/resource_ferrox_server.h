@@ -5,12 +5,15 @@
 #pragma once
 
 #include "client/Server.h"
+#include "sdk/DataSource.h"
 #include "sdk/Resource.h"
 #include "sdk/ResourceData.h"
 
 namespace ferrox {
 
 sdk::Resource resourceServer();
+// The data source of the same name: one object looked up by its name.
+sdk::DataSource dataSourceServer();
 
 // The whole server document built from the resource's data.
 client::Server dataToServer(const sdk::ResourceData& d);

@@ -1,5 +1,6 @@
 #include "ferrox/resource_ferrox_service_group.h"
 
+#include "ferrox/adoption.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
@@ -18,6 +19,17 @@ std::string named(const std::string& name) { return std::string(kObject) + " " +
 // Every key of the service-group document is an attribute, at every level.
 const mapping::ExceptionTable kExceptions = {};
 
+Lookup lookupServiceGroup(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+  return lookupOf<client::ServiceGroupInstance>(client::GetSG(c.Token, name, c.device()),
+                                                "service-group", schema);
+}
+
+const ObjectType& serviceGroups() {
+  static const ObjectType kType =
+      namedObjectType("ferrox_service_group", kObject, lookupServiceGroup);
+  return kType;
+}
+
 }  // namespace
 
 sdk::Resource resourceServiceGroup() {
@@ -31,8 +43,16 @@ sdk::Resource resourceServiceGroup() {
           .identity = sdk::IdentityFrom("name"),
           .replaceOnChange = {"name"},
           .validate = requireAttributes({"name"}, kObject),
+          .importState =
+              [](sdk::ResourceData& d, const sdk::Meta& meta) {
+                return importObject(serviceGroups(), d, meta);
+              },
       },
       serviceGroupTexts(), kExceptions);
+}
+
+sdk::DataSource dataSourceServiceGroup() {
+  return dataSourceOf(resourceServiceGroup().schema, serviceGroups(), {"name"});
 }
 
 client::ServiceGroup dataToSg(const sdk::ResourceData& d) {
@@ -52,8 +72,9 @@ sdk::Diagnostics resourceServiceGroupCreate(sdk::ResourceData& d, const sdk::Met
   if (name.empty()) return missingAttribute("name", kObject);
   d.SetId(name);
   client::Outcome sent = client::PostSG(c.Token, sg, c.device());
-  return finishWrite(Write::Create, d, sent, named(name),
-                     [&] { return resourceServiceGroupRead(d, meta); });
+  return finishWrite(
+      Write::Create, d, sent, named(name), [&] { return resourceServiceGroupRead(d, meta); },
+      importAdvice(serviceGroups().type, name));
 }
 
 sdk::Diagnostics resourceServiceGroupUpdate(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -78,9 +99,12 @@ sdk::Diagnostics resourceServiceGroupRead(sdk::ResourceData& d, const sdk::Meta&
   if (c.Host.empty()) return {};
   const std::string id = d.Id();
   log.Println("[INFO] Fetching service group Read" + id);
-  client::Fetched<client::ServiceGroup> got = client::GetSG(c.Token, id, c.device());
-  if (!got.record || got.outcome.notFound()) log.Println("[INFO] No service group found " + id);
-  return finishRead(d, got.outcome, named(id));
+  Lookup found = lookupServiceGroup(c, id, d.SchemaOf());
+  if (!found.decoded || found.outcome.notFound())
+    log.Println("[INFO] No service group found " + id);
+  sdk::Diagnostics diags = finishRead(d, found.outcome, named(id));
+  refreshFromDevice(d, c, found);
+  return diags;
 }
 
 sdk::Diagnostics resourceServiceGroupDelete(sdk::ResourceData& d, const sdk::Meta& meta) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/ServiceGroup.h"
+#include "sdk/DataSource.h"
 #include "sdk/Diagnostics.h"
 #include "sdk/Resource.h"
 #include "sdk/ResourceData.h"
@@ -11,6 +12,8 @@
 namespace ferrox {
 
 sdk::Resource resourceServiceGroup();
+// The ferrox_service_group data source: one service group looked up by its name.
+sdk::DataSource dataSourceServiceGroup();
 
 // The service-group document of the resource's data; reads attributes only.
 client::ServiceGroup dataToSg(const sdk::ResourceData& d);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/VirtualServer.h"
+#include "ferrox/adoption.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/mapping.h"
 #include "ferrox/operations.h"
@@ -28,6 +29,17 @@ const mapping::ExceptionTable kExceptions = {
      {.keysWithoutAttribute = {"target-floating-ipv6"},
       .attributesWithoutKey = {{"target_floating_template_policy", sdk::String()}}}},
 };
+
+Lookup lookupVirtualServer(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+  return lookupOf<client::VirtualServerMain>(client::GetVS(c.Token, name, c.device()),
+                                             "virtual-server", schema);
+}
+
+const ObjectType& virtualServers() {
+  static const ObjectType kType =
+      namedObjectType("ferrox_virtual_server", kObject, lookupVirtualServer);
+  return kType;
+}
 
 // ---- validation ------------------------------------------------------------------------------
 
@@ -63,8 +75,10 @@ sdk::Diagnostics writeVirtualServer(sdk::ResourceData& d, const sdk::Meta& meta,
   d.SetId(name);
   client::Outcome sent = write == Write::Create ? client::PostVS(c.Token, vs, c.device())
                                                 : client::PutVS(c.Token, name, vs, c.device());
-  return finishWrite(write, d, sent, std::string(kObject) + " " + name,
-                     [&] { return resourceVirtualServerRead(d, meta); });
+  return finishWrite(
+      write, d, sent, std::string(kObject) + " " + name,
+      [&] { return resourceVirtualServerRead(d, meta); },
+      importAdvice(virtualServers().type, name));
 }
 
 }  // namespace
@@ -90,11 +104,13 @@ sdk::Diagnostics resourceVirtualServerRead(sdk::ResourceData& d, const sdk::Meta
   if (c.Host.empty()) return {};
   std::string name = d.Id();
   log.Println("[INFO] Fetching virtual server Read" + name);
-  auto fetched = client::GetVS(c.Token, name, c.device());
-  if (!fetched.record || fetched.outcome.notFound()) {
+  Lookup found = lookupVirtualServer(c, name, d.SchemaOf());
+  if (!found.decoded || found.outcome.notFound()) {
     log.Println("[INFO] No virtual server found " + name);
   }
-  return finishRead(d, fetched.outcome, std::string(kObject) + " " + name);
+  sdk::Diagnostics diags = finishRead(d, found.outcome, std::string(kObject) + " " + name);
+  refreshFromDevice(d, c, found);
+  return diags;
 }
 
 sdk::Diagnostics resourceVirtualServerDelete(sdk::ResourceData& d, const sdk::Meta& meta) {
@@ -122,8 +138,16 @@ sdk::Resource resourceVirtualServer() {
           .identity = sdk::IdentityFrom("name"),
           .replaceOnChange = {"name"},
           .validate = validateVirtualServer,
+          .importState =
+              [](sdk::ResourceData& d, const sdk::Meta& meta) {
+                return importObject(virtualServers(), d, meta);
+              },
       },
       virtualServerTexts(), kExceptions);
+}
+
+sdk::DataSource dataSourceVirtualServer() {
+  return dataSourceOf(resourceVirtualServer().schema, virtualServers(), {"name"});
 }
 
 }  // namespace ferrox

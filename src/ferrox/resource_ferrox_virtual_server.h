@@ -5,11 +5,14 @@
 #pragma once
 
 #include "client/VirtualServer.h"
+#include "sdk/DataSource.h"
 #include "sdk/Resource.h"
 
 namespace ferrox {
 
 sdk::Resource resourceVirtualServer();
+// The data source of the same name: one object looked up by its name.
+sdk::DataSource dataSourceVirtualServer();
 
 // The virtual-server document of the resource's data: every attribute that has a key in the
 // document, at every level; the optional blocks only when configured.

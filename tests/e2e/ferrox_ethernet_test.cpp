@@ -69,8 +69,12 @@ std::string fullBody(int mtu) {
          std::to_string(mtu) + R"(,"load-interval":300,"action":"enable","flow-control":1}})";
 }
 
+// These scenarios keep the interfaces as written: without refresh from the device, Read asks
+// nothing (the refresh from the device is tested with the other types' adoption).
 std::string resource(const std::string& blocks) {
-  return "resource \"ferrox_ethernet\" \"eth\" {" + blocks + "\n}\n";
+  return "provider \"ferrox\" {\n  refresh_from_device = false\n}\n\n"
+         "resource \"ferrox_ethernet\" \"eth\" {" +
+         blocks + "\n}\n";
 }
 
 using Requests = std::vector<std::pair<std::string, std::string>>;  // "METHOD path", body

@@ -191,9 +191,10 @@ resource "ferrox_virtual_server" "v" {
     EXPECT_NE(r.out.find("No changes"), std::string::npos) << r.out;
   }
 
+  // An object that Terraform already manages is not imported a second time.
   auto imported = traced({"import", "ferrox_server.s[0]", "srv-0"});
   EXPECT_EQ(imported.exitCode, 1);
-  EXPECT_NE(imported.err.find("resource ferrox_server doesn't support import"), std::string::npos)
+  EXPECT_NE(imported.err.find("Resource already managed by Terraform"), std::string::npos)
       << imported.err;
 
   auto destroyed = traced({"destroy", "-auto-approve"});

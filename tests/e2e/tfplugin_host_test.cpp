@@ -39,7 +39,7 @@ void expectSchemaServed(TestHost& host) {
   tfplugin5::GetProviderSchema::Response resp;
   grpc::Status st = host.getSchema(&resp);
   ASSERT_TRUE(st.ok()) << st.error_message() << "\n" << host.stderrText();
-  EXPECT_EQ(resp.provider().block().attributes_size(), 8);
+  EXPECT_EQ(resp.provider().block().attributes_size(), 9);
   std::set<std::string> types;
   for (const auto& [name, _] : resp.resource_schemas()) types.insert(name);
   EXPECT_EQ(types, kResourceTypes);
@@ -307,7 +307,11 @@ TEST(TfPluginHostE2E, RpcsOfFeaturesWithoutAnyAnswerAsTheProtocolExpects) {
     std::set<std::string> types;
     for (const auto& r : resp.resources()) types.insert(r.type_name());
     EXPECT_EQ(types, kResourceTypes);
-    EXPECT_EQ(resp.data_sources_size(), 0);
+    std::set<std::string> dataSources;
+    for (const auto& d : resp.data_sources()) dataSources.insert(d.type_name());
+    EXPECT_EQ(dataSources,
+              (std::set<std::string>{"ferrox_rib_route", "ferrox_server", "ferrox_service_group",
+                                     "ferrox_virtual_server"}));
   }
   {
     tfplugin5::GetFunctions::Request req;

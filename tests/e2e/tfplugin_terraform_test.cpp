@@ -52,13 +52,20 @@ TEST(TfPluginTerraformE2E, SchemaHasTheSettingsAndTheFiveResourceTypes) {
   EXPECT_EQ(settings["insecure"]["type"], "bool");
   EXPECT_EQ(settings["request_timeout"]["type"], "number");
   EXPECT_EQ(settings["max_retries"]["type"], "number");
-  EXPECT_EQ(settings.size(), 8u);
+  
+  ASSERT_TRUE(settings.contains("refresh_from_device"));
+  EXPECT_EQ(settings["refresh_from_device"]["type"], "bool");
+  EXPECT_EQ(settings["refresh_from_device"].value("optional", false), true);
+  EXPECT_EQ(settings.size(), 9u);
 
   std::set<std::string> types;
   for (const auto& [name, _] : schema["resource_schemas"].items()) types.insert(name);
   EXPECT_EQ(types, (std::set<std::string>{"ferrox_ethernet", "ferrox_rib_route", "ferrox_server",
                                           "ferrox_service_group", "ferrox_virtual_server"}));
-  EXPECT_FALSE(schema.contains("data_source_schemas") && !schema["data_source_schemas"].empty());
+  std::set<std::string> dataSources;
+  for (const auto& [name, _] : schema["data_source_schemas"].items()) dataSources.insert(name);
+  EXPECT_EQ(dataSources, (std::set<std::string>{"ferrox_rib_route", "ferrox_server",
+                                                "ferrox_service_group", "ferrox_virtual_server"}));
 }
 
 TEST(TfPluginTerraformE2E, SettingWithItsVariableSetIsOptional) {

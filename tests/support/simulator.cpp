@@ -246,6 +246,10 @@ void Simulator::faultWithBody(const std::string& method, const std::string& path
 
 void Simulator::clearFaults() { control("DELETE", "/_sim/faults", nullptr); }
 
+void Simulator::fillDefaults(bool on) {
+  control("PUT", "/_sim/replies", nlohmann::json{{"fill_defaults", on}});
+}
+
 void Simulator::addFault(const nlohmann::json& doc) { control("POST", "/_sim/faults", doc); }
 
 }  // namespace testsupport

@@ -73,6 +73,9 @@ class Simulator {
   void faultWithBody(const std::string& method, const std::string& pathPrefix, int status,
                      const std::string& body, int count = 1);
   void clearFaults();
+  // From now on every reply's object carries the settings a device holds by default (on) or
+  // only what was stored (off, the default).
+  void fillDefaults(bool on);
   // Adds one fault document as the control API takes it (tools/device-sim/README.md), for the
   // modes and fields the calls above do not cover ("trickle", "oversized", "act", ...).
   void addFault(const nlohmann::json& doc);

@@ -14,6 +14,7 @@
 #include "client/ServiceGroup.h"
 #include "client/VirtualServer.h"
 #include "ferrox/mapping.h"
+#include "ferrox/refresh.h"
 #include "ferrox/resource_ferrox_ethernet.h"
 #include "ferrox/resource_ferrox_rib_route.h"
 #include "ferrox/resource_ferrox_server.h"
@@ -83,15 +84,18 @@ TEST(FerroxMapping, EveryAttributeOfAServiceGroupComesBack) {
   const sdk::Resource resource = resourceServiceGroup();
   const json config = everyAttribute(resource.schema);
   json body = innerOf(dataToSg(testsupport::resourceData(resource, config)), "service-group");
-  EXPECT_EQ(shown(mapping::attributesOf<client::ServiceGroupInstance>(body, resource.schema)),
-            shown(testsupport::valueOf(resource.schema, config)));
+  EXPECT_EQ(
+      shown(asState(mapping::attributesOf<client::ServiceGroupInstance>(body, resource.schema),
+                    resource.schema)),
+      shown(testsupport::valueOf(resource.schema, config)));
 }
 
 TEST(FerroxMapping, EveryAttributeOfARealServerComesBack) {
   const sdk::Resource resource = resourceServer();
   const json config = everyAttribute(resource.schema);
   json body = innerOf(dataToServer(testsupport::resourceData(resource, config)), "server");
-  EXPECT_EQ(shown(mapping::attributesOf<client::ServerInstance>(body, resource.schema)),
+  EXPECT_EQ(shown(asState(mapping::attributesOf<client::ServerInstance>(body, resource.schema),
+                          resource.schema)),
             shown(testsupport::valueOf(resource.schema, config)));
 }
 
@@ -99,7 +103,8 @@ TEST(FerroxMapping, EveryAttributeOfARouteComesBack) {
   const sdk::Resource resource = resourceRibRoute();
   const json config = everyAttribute(resource.schema);
   json body = innerOf(dataToRibRoute(testsupport::resourceData(resource, config)), "rib");
-  EXPECT_EQ(shown(mapping::attributesOf<client::RibInst>(body, resource.schema)),
+  EXPECT_EQ(shown(asState(mapping::attributesOf<client::RibInst>(body, resource.schema),
+                          resource.schema)),
             shown(testsupport::valueOf(resource.schema, config)));
 }
 
@@ -112,8 +117,9 @@ TEST(FerroxMapping, EveryAttributeOfAnEthernetInterfaceComesBack) {
   for (size_t i = 0; i < 2; ++i) {
     const json& entry = config["ethernet_list"][i];
     json body = innerOf(ethernets.at(entry["ifnum"].get<int64_t>()), "ethernet");
-    EXPECT_EQ(shown(mapping::attributesOf<client::EthernetInstance>(body, element)),
-              shown(testsupport::valueOf(element, entry)));
+    EXPECT_EQ(
+        shown(asState(mapping::attributesOf<client::EthernetInstance>(body, element), element)),
+        shown(testsupport::valueOf(element, entry)));
   }
 }
 
@@ -139,25 +145,27 @@ TEST(FerroxMapping, AVirtualServerComesBackWithoutWhatTheDeviceNeverFills) {
   EXPECT_EQ(vs.Name.Protocol[1].aclidList.size(), 2u);
   EXPECT_TRUE(vs.Name.Protocol[0].authCfg.has_value());
   json body = innerOf(vs, "virtual-server");
-  EXPECT_EQ(shown(mapping::attributesOf<client::VirtualServerMain>(body, resource.schema)),
+  EXPECT_EQ(shown(asState(mapping::attributesOf<client::VirtualServerMain>(body, resource.schema),
+                          resource.schema)),
             shown(testsupport::valueOf(resource.schema, expected)));
 }
 
 // What the document carries fills its attribute, a zero included; a key it lacks (or holds as
 // null) leaves the attribute null; a key matches without regard to letter case, as decoding
-// does; a block the document lacks is the empty list.
+// does; a block the document lacks is null (a state makes it the empty list).
 TEST(FerroxMapping, OnlyTheKeysADocumentCarriesFillAttributes) {
   const sdk::Resource resource = resourceServiceGroup();
   json body = json::parse(R"({"conn-rate":0,"LB-Method":"round-robin","protocol":null,
       "member-list":[{"name":"s1"},{}],"unknown-key":5})");
   sdk::Value got = mapping::attributesOf<client::ServiceGroupInstance>(body, resource.schema);
-  EXPECT_EQ(got, testsupport::valueOf(resource.schema, json::parse(R"({"conn_rate":0,
+  EXPECT_EQ(asState(got, resource.schema),
+            testsupport::valueOf(resource.schema, json::parse(R"({"conn_rate":0,
       "lb_method":"round-robin","member_list":[{"name":"s1"},{}]})")));
   EXPECT_TRUE(got.attr("protocol").isNull());
   EXPECT_TRUE(got.attr("name").isNull());
   EXPECT_TRUE(got.attr("member_list").elements()[0].attr("port").isNull());
-  EXPECT_EQ(got.attr("priorities").elements().size(), 0u);
-  EXPECT_FALSE(got.attr("priorities").isNull());
+  EXPECT_TRUE(got.attr("priorities").isNull());
+  EXPECT_TRUE(got.attr("member_list").elements()[1].attr("sampling_enable").isNull());
 }
 
 // The route's identity field is private: never an attribute, never read.

@@ -105,7 +105,82 @@ bool parseDocument(const Collection& c, const std::string& body, json& doc, std:
   return true;
 }
 
+// The settings a device holds by default, by collection: the object's own ("" path) and those
+// of the entries of its lists of records (or of its one nested record).
+struct Defaults {
+  const char* collection;
+  const char* path;  // "" for the object itself, else the key of a list or record within it
+  const char* json;  // the defaults, as an object
+};
+
+constexpr Defaults kDefaults[] = {
+    {"slb/virtual-server", "",
+     R"({"enable-disable-action":"enable","arp-disable":0,"extended-stats":0,"stats-data-action":"stats-data-enable","redistribution-flagged":0})"},
+    {"slb/virtual-server", "port-list",
+     R"({"action":"enable","conn-limit":64000000,"range":0,"extended-stats":0,"stats-data-action":"stats-data-enable"})"},
+    {"slb/service-group", "",
+     R"({"lb-method":"round-robin","health-check-disable":0,"stateless-auto-switch":0,"stats-data-action":"stats-data-enable","min-active-member":0})"},
+    {"slb/service-group", "member-list",
+     R"({"member-state":"enable","member-priority":1,"member-stats-data-disable":0})"},
+    {"slb/server", "",
+     R"({"action":"enable","weight":1,"conn-limit":64000000,"conn-resume":0,"health-check-disable":0,"stats-data-action":"stats-data-enable"})"},
+    {"slb/server", "port-list",
+     R"({"action":"enable","weight":1,"conn-limit":64000000,"range":0,"stats-data-action":"stats-data-enable"})"},
+    {"ip/route/rib", "ip-nexthop-ipv4", R"({"distance-nexthop-ip":1})"},
+    {"interface/ethernet", "",
+     R"({"mtu":1500,"action":"enable","speed":"auto","duplexity":"auto","load-interval":300,"flow-control":0})"},
+    {"interface/ethernet", "ip", R"({"dhcp":0})"},
+};
+
+// A stable uuid for an object (and an entry of it), as a device keeps one per object.
+std::string uuidOf(const std::string& seed) {
+  static const char* hex = "0123456789abcdef";
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char ch : seed) h = (h ^ ch) * 1099511628211ull;
+  std::string out;
+  for (int i = 0; i < 32; ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) out += '-';
+    out += hex[(h >> ((i % 16) * 4)) & 0xF];
+    if (i == 15) h = h * 6364136223846793005ull + 1442695040888963407ull;
+  }
+  return out;
+}
+
+void fillIn(json& target, const json& defaults, const std::string& seed) {
+  if (!target.is_object()) return;
+  for (const auto& [key, value] : defaults.items()) {
+    if (!target.contains(key)) target[key] = value;
+  }
+  if (!target.contains("uuid")) target["uuid"] = uuidOf(seed);
+}
+
 }  // namespace
+
+json Device::answered(const char* collection, const std::string& id, const json& doc) const {
+  if (!fillDefaults_) return doc;
+  json out = doc;
+  for (auto& [wrapper, inner] : out.items()) {
+    for (const Defaults& d : kDefaults) {
+      if (std::string(d.collection) != collection) continue;
+      const json defaults = json::parse(d.json);
+      if (std::string(d.path).empty()) {
+        fillIn(inner, defaults, std::string(collection) + "/" + id);
+        continue;
+      }
+      if (!inner.is_object() || !inner.contains(d.path)) continue;
+      json& nested = inner[d.path];
+      if (nested.is_array()) {
+        for (size_t i = 0; i < nested.size(); ++i) {
+          fillIn(nested[i], defaults,
+                 std::string(collection) + "/" + id + "/" + d.path + "/" + std::to_string(i));
+        }
+      } else {
+        fillIn(nested, defaults, std::string(collection) + "/" + id + "/" + d.path);
+      }
+    }
+  }
+  return out;
+}
 
 std::string percentDecode(const std::string& s) {
   std::string out;
@@ -130,7 +205,8 @@ std::string Device::errorDocument(int status, const std::string& msg) {
   return dumpSafe({{"response", {{"status", "fail"}, {"err", {{"code", status}, {"msg", msg}}}}}});
 }
 
-Device::Device(DeviceOptions options) : options_(std::move(options)) {
+Device::Device(DeviceOptions options)
+    : options_(std::move(options)), fillDefaults_(options_.fillDefaults) {
   if (!options_.logFile.empty()) log_.open(options_.logFile, std::ios::out | std::ios::app);
 }
 
@@ -264,7 +340,9 @@ Reply Device::device(const Request& req, const std::string& path) {
       if (req.method == "GET") {
         json list = json::array();
         std::lock_guard<std::mutex> lock(mu_);
-        for (const auto& [name, doc] : objects_[c.name]) list.push_back(doc[c.wrapper]);
+        for (const auto& [name, doc] : objects_[c.name]) {
+          list.push_back(answered(c.name, name, doc)[c.wrapper]);
+        }
         return jsonReply(200, {{std::string(c.wrapper) + "-list", list}});
       }
       if (req.method != "POST" || c.kind == Kind::Interface) {
@@ -283,7 +361,7 @@ Reply Device::device(const Request& req, const std::string& path) {
       auto& coll = objects_[c.name];
       if (coll.count(id)) return errorReply(400, "Object already exists");
       coll[id] = doc;
-      return jsonReply(200, doc);
+      return jsonReply(200, answered(c.name, id, doc));
     }
     if (!path.starts_with(base + "/")) continue;
 
@@ -307,7 +385,7 @@ Reply Device::device(const Request& req, const std::string& path) {
       auto& coll = objects_[c.name];
       auto it = coll.find(id);
       if (it == coll.end()) return errorReply(404, "Object specified does not exist");
-      if (req.method == "GET") return jsonReply(200, it->second);
+      if (req.method == "GET") return jsonReply(200, answered(c.name, id, it->second));
       coll.erase(it);
       return jsonReply(200, {{"response", {{"status", "OK"}}}});
     }
@@ -321,7 +399,7 @@ Reply Device::device(const Request& req, const std::string& path) {
       }
       std::lock_guard<std::mutex> lock(mu_);
       objects_[c.name][id] = doc;
-      return jsonReply(200, doc);
+      return jsonReply(200, answered(c.name, id, doc));
     }
     return errorReply(405, "Method not allowed");
   }
@@ -374,6 +452,20 @@ Reply Device::control(const Request& req, const std::string& path) {
       coll.erase(q["name"]);
       return jsonReply(200, {{"status", "ok"}});
     }
+  }
+  if (path == "/_sim/replies") {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (req.method == "PUT") {
+      json body = json::parse(req.body, nullptr, false);
+      if (!body.is_object() || !body.contains("fill_defaults") ||
+          !body["fill_defaults"].is_boolean()) {
+        return errorReply(400, "expected {\"fill_defaults\": true|false}");
+      }
+      fillDefaults_ = body["fill_defaults"].get<bool>();
+    } else if (req.method != "GET") {
+      return errorReply(405, "Method not allowed");
+    }
+    return jsonReply(200, {{"fill_defaults", fillDefaults_}});
   }
   if (path == "/_sim/faults") {
     if (req.method == "POST") {

@@ -38,6 +38,7 @@ struct DeviceOptions {
   std::string signature;                                   // what a login returns
   std::string logFile;                                     // request log (JSON lines); "" none
   std::string serverMode = "fast";                         // how replies leave (see main.cpp)
+  bool fillDefaults = false;  // every reply's object carries the device's defaults (see below)
 };
 
 class Device {
@@ -79,6 +80,11 @@ class Device {
       objects_;  // collection -> name
   std::vector<nlohmann::ordered_json> requests_;
   std::vector<Fault> faults_;
+  // Replies fill in the settings a device holds by default and the object never set (uuid,
+  // action, weight, lb-method, mtu, ...), at every level, as real devices answer.
+  bool fillDefaults_ = false;
+  nlohmann::ordered_json answered(const char* collection, const std::string& id,
+                                  const nlohmann::ordered_json& doc) const;
   std::ofstream log_;
 };
 

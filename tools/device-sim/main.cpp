@@ -37,6 +37,8 @@ const char* kUsage =
     "  --log FILE           request log, one JSON line per request\n"
     "                       (default ferrox-sim-requests.jsonl; \"\" for none)\n"
     "  --ready-file FILE    written with the port once the simulator accepts connections\n"
+    "  --fill-defaults      every reply's object carries the settings a device holds by\n"
+    "                       default (uuid, action, weight, lb-method, mtu, ...)\n"
     "  --server-mode MODE   fast (default): each reply leaves at once (TCP_NODELAY);\n"
     "                       common: as common device web servers answer (Nagle's algorithm\n"
     "                       on, TLS 1.3 session tickets, status line and headers written\n"
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string host = "127.0.0.1", certFile, keyFile, caOut = "ferrox-sim-ca.pem";
   std::string logFile = "ferrox-sim-requests.jsonl", readyFile, signature, mode = "fast";
+  bool fillDefaults = false;
   int listenPort = 8443;
   std::vector<std::string> names;
   std::vector<std::pair<std::string, std::string>> users;
@@ -203,6 +206,8 @@ int main(int argc, char** argv) {
       logFile = value();
     } else if (a == "--ready-file") {
       readyFile = value();
+    } else if (a == "--fill-defaults") {
+      fillDefaults = true;
     } else if (a == "--server-mode") {
       mode = value();
       if (mode != "fast" && mode != "common") {
@@ -254,7 +259,7 @@ int main(int argc, char** argv) {
     SSL_CTX_clear_options(ctx, SSL_OP_NO_TICKET);
     SSL_CTX_set_num_tickets(ctx, 2);
   }
-  sim::Device device(sim::DeviceOptions{users, signature, logFile, mode});
+  sim::Device device(sim::DeviceOptions{users, signature, logFile, mode, fillDefaults});
   auto handler = [&device](const httplib::Request& req, httplib::Response& res) {
     sim::Request r{req.method, req.target, {}, req.body};
     for (const auto& [k, v] : req.headers) {

@@ -1,7 +1,8 @@
 // ferrox-docs-gen --write DOCS_DIR | --check DOCS_DIR
 // Brings every page under DOCS_DIR up to date with the provider and the examples (or, with
 // --check, says which page differs):
-//  - docs/index.md and docs/resources/<name>.md: the part between "<!-- schema:begin -->" and
+//  - docs/index.md, docs/resources/<name>.md and docs/data-sources/<name>.md: the part between
+//  "<!-- schema:begin -->" and
 //    "<!-- schema:end -->" becomes the argument reference that the provider's own schema gives;
 //  - any page: each "<!-- example: FILE -->" ... "<!-- example:end -->" becomes FILE (a path
 //    in the repository, the parent of DOCS_DIR), so the pages show what the tests validate.
@@ -88,6 +89,12 @@ int main(int argc, char** argv) {
     std::string name = type.substr(std::string("ferrox_").size());
     references[dir / "resources" / (name + ".md")] = docsgen::argumentReference(
         resource.schema, true, {resource.replaceOnChange.begin(), resource.replaceOnChange.end()});
+  }
+
+  for (const auto& [type, dataSource] : p.dataSources) {
+    std::string name = type.substr(std::string("ferrox_").size());
+    references[dir / "data-sources" / (name + ".md")] =
+        docsgen::dataSourceReference(dataSource.schema);
   }
 
   int worst = 0;

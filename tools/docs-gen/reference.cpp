@@ -5,7 +5,7 @@
 namespace docsgen {
 namespace {
 
-std::string kindText(const sdk::Schema& s) {
+std::string kindText(const sdk::Schema& s, bool readOnly) {
   switch (s.kind) {
     case sdk::Schema::Kind::String:
       return "String";
@@ -14,16 +14,17 @@ std::string kindText(const sdk::Schema& s) {
     case sdk::Schema::Kind::Bool:
       return "Boolean";
     case sdk::Schema::Kind::List:
-      return "Block List";
+      return readOnly ? "List of Object" : "Block List";
   }
   return "String";
 }
 
 // "(String, Required)", "(Number, Optional)", "(Block List, Optional, Max: 1)".
 // `required` also holds for an attribute the resource's own validation requires.
-std::string flags(const sdk::Schema& s, bool required) {
-  std::string out = kindText(s);
-  out += required ? ", Required" : ", Optional";
+// A data source's results read "(String, Read-Only)".
+std::string flags(const sdk::Schema& s, bool required, bool readOnly) {
+  std::string out = kindText(s, readOnly);
+  out += required ? ", Required" : (readOnly ? ", Read-Only" : ", Optional");
   if (s.kind == sdk::Schema::Kind::List) {
     if (s.minItems > 0) out += ", Min: " + std::to_string(s.minItems);
     if (s.maxItems > 0) out += ", Max: " + std::to_string(s.maxItems);
@@ -39,11 +40,14 @@ struct Section {
 };
 
 void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::string& prefix,
-                    std::vector<Section>& pending, const std::set<std::string>& replacing) {
+                    std::vector<Section>& pending, const std::set<std::string>& replacing,
+                    bool readOnly = false, int only = 0) {
   for (const auto& [name, s] : schema) {
+    // only: 0 every attribute, 1 the required ones, 2 the others.
+    if ((only == 1 && !s.required) || (only == 2 && s.required)) continue;
     // The attributes an identity is made of are the ones each resource's validation requires.
     bool identity = prefix.empty() && replacing.count(name);
-    out += "- `" + name + "` (" + flags(s, s.required || identity) + ")";
+    out += "- `" + name + "` (" + flags(s, s.required || identity, readOnly && !s.required) + ")";
     const std::string replaces = "Changing it replaces the object.";
     if (!s.description.empty()) {
       out += " " + s.description;
@@ -67,6 +71,24 @@ void listAttributes(std::string& out, const sdk::SchemaMap& schema, const std::s
 }
 
 }  // namespace
+
+std::string dataSourceReference(const sdk::SchemaMap& schema) {
+  std::string out = "## Argument Reference\n\n";
+  std::vector<Section> pending;
+  listAttributes(out, schema, "", pending, {}, true, 1);
+  out += "\n## Attributes Reference\n\n- `id` (String) The identity of the object found.\n";
+  listAttributes(out, schema, "", pending, {}, true, 2);
+  for (size_t i = 0; i < pending.size(); ++i) {
+    Section sec = pending[i];
+    out += "\n<a id=\"" + sec.anchor + "\"></a>\n### Nested schema for `" + sec.title + "`\n\n";
+    std::vector<Section> inner;
+    sdk::SchemaMap readOnly = *sec.schema;
+    for (auto& [name, s] : readOnly) s.required = false;
+    listAttributes(out, readOnly, sec.title, inner, {}, true);
+    pending.insert(pending.begin() + static_cast<long>(i) + 1, inner.begin(), inner.end());
+  }
+  return out;
+}
 
 std::string argumentReference(const sdk::SchemaMap& schema, bool isResource,
                               const std::set<std::string>& replacing) {

@@ -14,4 +14,8 @@ namespace docsgen {
 std::string argumentReference(const sdk::SchemaMap& schema, bool isResource,
                               const std::set<std::string>& replacing = {});
 
+// The reference of a data source: its lookup arguments (the required attributes), then every
+// result as read-only (blocks as lists of objects), with the nested schemas.
+std::string dataSourceReference(const sdk::SchemaMap& schema);
+
 }  // namespace docsgen
