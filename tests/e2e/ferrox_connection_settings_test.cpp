@@ -226,7 +226,16 @@ TEST_F(FerroxConnectionSettingsE2E, MissingSettingsNameTheirVariables) {
     EXPECT_NE(schema.out.find(std::string("\"") + name + "\":{\"type\":\"string\","),
               std::string::npos);
   }
-  EXPECT_EQ(schema.out.find("\"required\":true"), std::string::npos) << schema.out;
+  // No provider setting is required (a data source's lookup attributes are, elsewhere).
+  const size_t provider = schema.out.find("\"provider\":");
+  const size_t resources = schema.out.find("\"resource_schemas\":");
+  ASSERT_NE(provider, std::string::npos);
+  EXPECT_EQ(schema.out
+                .substr(provider,
+                        resources == std::string::npos ? std::string::npos : resources - provider)
+                .find("\"required\":true"),
+            std::string::npos)
+      << schema.out;
 }
 
 // request_timeout bounds each wait of an exchange, from the block or the environment.
