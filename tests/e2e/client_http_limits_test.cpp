@@ -16,6 +16,22 @@
 
 namespace {
 
+// Under a sanitizer the runtime opens its report file when the process ends; with every
+// descriptor used up that fails and the run counts as failed, so the descriptor case is left
+// to the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 using testsupport::Simulator;
 
 const char* const kPath = "/devcfg/v3/slb/server";
@@ -57,6 +73,7 @@ TEST(ClientHttpLimitsE2E, DeadlineBodyLimitAndDescriptors) {
        true},
   };
   for (const Case& c : cases) {
+    if (c.noDescriptors && kSanitized) continue;
     SCOPED_TRACE(c.what);
     sim.clearFaults();
     if (!c.fault.is_null()) sim.addFault(c.fault);
