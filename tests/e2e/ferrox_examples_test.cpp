@@ -1,4 +1,5 @@
-// Every example configuration of the documentation is valid for the provider as built.
+// Every example configuration of the documentation is valid for the provider as built, and the
+// several-devices guide applies to two devices for real.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,9 +56,9 @@ TEST(FerroxExamplesE2E, EachGuideExampleValidates) {
   TERRAFORM_OR_SKIP();
   testsupport::Simulator sim;
   fs::path dir = fs::path(testsupport::sourceDir()) / "examples" / "guides";
-  for (const char* name : {"several-devices-module"}) {
-    fs::directory_entry entry(dir / name);
-    SCOPED_TRACE(name);
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
     testsupport::TerraformWorkspace ws;
     ws.writeConfig(readAll(entry.path() / "main.tf"));
     // A module of the example comes along.
@@ -72,7 +73,36 @@ TEST(FerroxExamplesE2E, EachGuideExampleValidates) {
     testsupport::RunResult r = ws.run({"validate"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+    ++examples;
   }
+  EXPECT_EQ(examples, 4);
+}
+
+// The several-devices guide applied for real: two devices, each with a certificate authority of
+// its own, each trusted only through its own provider configuration.
+TEST(FerroxExamplesE2E, SeveralDevicesGuideAppliesToTwoDevices) {
+  TERRAFORM_OR_SKIP();
+  testsupport::Simulator lb1, lb2;
+  testsupport::TerraformWorkspace ws;
+  ws.writeConfig(readAll(fs::path(testsupport::sourceDir()) / "examples" / "guides" /
+                         "several-devices" / "main.tf"));
+  fs::copy_file(lb1.caFile(), fs::path(ws.dir()) / "lb1-ca.pem");
+  fs::copy_file(lb2.caFile(), fs::path(ws.dir()) / "lb2-ca.pem");
+  ws.setEnv("TF_VAR_lb1_address", lb1.address());
+  ws.setEnv("TF_VAR_lb2_address", lb2.address());
+  ws.setEnv("TF_VAR_ferrox_password", "secret");
+  ASSERT_EQ(ws.init().exitCode, 0);
+  testsupport::RunResult r = ws.apply();
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(lb1.object("slb/service-group", "web-pool").is_null());
+  EXPECT_FALSE(lb2.object("slb/service-group", "web-pool").is_null());
+  int code = -1;
+  r = ws.plan(&code);
+  EXPECT_EQ(code, 0) << r.out << r.err;
+  r = ws.destroy();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(lb1.object("slb/service-group", "web-pool").is_null());
+  EXPECT_TRUE(lb2.object("slb/service-group", "web-pool").is_null());
 }
 
 }  // namespace

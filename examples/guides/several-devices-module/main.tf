@@ -1,20 +1,12 @@
 # The same objects on two devices: one module, called once per device with that device's
 # provider configuration.
-variable "ferrox_password" {
-  type = string
+provider "ferrox" {
+  address = "lb1.example.net"
 }
 
 provider "ferrox" {
-  address  = "lb1.example.net"
-  username = "admin"
-  password = var.ferrox_password
-}
-
-provider "ferrox" {
-  alias    = "lb2"
-  address  = "lb2.example.net"
-  username = "admin"
-  password = var.ferrox_password
+  alias   = "lb2"
+  address = "lb2.example.net"
 }
 
 module "web_lb1" {
