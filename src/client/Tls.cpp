@@ -160,7 +160,9 @@ SSL_CTX* sharedClientContext(const Connection& connection) {
   key += connection.insecure ? "\ninsecure\n" : "\nverified\n";
   key += connection.caCertificate;
   static std::mutex mu;
-  static std::map<std::string, SSL_CTX*> built;  // a few: one per provider configuration
+  // A few: one per provider configuration. Never destroyed, so the contexts stay reachable
+  // until the process ends (a destroyed map would drop them unfreed at exit).
+  static auto& built = *new std::map<std::string, SSL_CTX*>();
   std::lock_guard<std::mutex> lock(mu);
   auto it = built.find(key);
   if (it == built.end()) {
