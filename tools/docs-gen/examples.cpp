@@ -9,15 +9,6 @@ namespace {
 const std::string kOpen = "<!-- example:";
 const std::string kEnd = "<!-- example:end -->";
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 std::string trimmed(std::string s) {
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -61,6 +52,15 @@ bool fillExamples(const std::string& page, const std::string& root, std::string&
     at += kEnd.size();
   }
   out += page.substr(at);
+  return true;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
   return true;
 }
 

@@ -13,4 +13,7 @@ namespace docsgen {
 bool fillExamples(const std::string& page, const std::string& root, std::string& out,
                   std::string& error);
 
+// Reads a whole file into `out`; false when it cannot be opened.
+bool readFile(const std::string& path, std::string& out);
+
 }  // namespace docsgen

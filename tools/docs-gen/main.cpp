@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 const std::string kBegin = "<!-- schema:begin -->";
 const std::string kEnd = "<!-- schema:end -->";
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 bool replaceReference(const std::string& path, std::string& text, const std::string& reference) {
   size_t b = text.find(kBegin), e = text.find(kEnd);
   if (b == std::string::npos || e == std::string::npos || e < b) {
@@ -47,7 +38,7 @@ bool replaceReference(const std::string& path, std::string& text, const std::str
 int process(const std::string& path, const std::string& root, const std::string* reference,
             bool write) {
   std::string text;
-  if (!readFile(path, text)) {
+  if (!docsgen::readFile(path, text)) {
     std::cerr << path << ": cannot be read\n";
     return 2;
   }
