@@ -68,6 +68,23 @@ sdk::Diagnostics settleCreate(sdk::ResourceData& d, const client::Outcome& sent,
                                  (importAdvice.empty() ? std::string() : importAdvice));
 }
 
+// A create the device accepted whose read-back failed for a reason other than 404 (no reply,
+// an error status, a body that did not decode): the device holds the object, so it is recorded
+// as created, untainted (a taint would replace a healthy object, and a replacement created
+// before the old one is destroyed would collide with its name). The read's errors become one
+// warning that names the failure; its other diagnostics stay.
+sdk::Diagnostics readBackFailed(const sdk::Diagnostics& read, const std::string& object) {
+  sdk::Diagnostics out;
+  for (const auto& item : read.items()) {
+    if (item.severity != sdk::Diagnostic::Severity::Error) out.add(item);
+  }
+  out.warning("The device created " + object + ", but reading it back failed",
+              firstError(read) + " The device accepted the create, so " + object +
+                  " is recorded as created with the configured settings; the next refresh "
+                  "reads it again.");
+  return out;
+}
+
 }  // namespace
 
 sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Outcome& sent,
@@ -97,6 +114,10 @@ sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Ou
     diags.error(summary,
                 "The device accepted the request but did not find the object when it was read "
                 "back.");
+    return diags;
+  }
+  if (write == Write::Create && diags.hasError() && !d.Id().empty()) {
+    return readBackFailed(diags, object);
   }
   return diags;
 }

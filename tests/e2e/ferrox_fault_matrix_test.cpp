@@ -60,11 +60,8 @@ enum class Kept { None, Recorded, Tainted };
 struct Expect {
   Result result;
   Kept kept;
-  const char* text = "";     // must appear in Terraform's output
-  const char* pending = "";  // not built yet: the cell is skipped with this reason
+  const char* text = "";  // must appear in Terraform's output
 };
-
-constexpr const char* kSoonR3 = "a read-back failure other than 404 keeps the object untainted";
 
 const char* const kLogin = "FERROX login failed";
 const char* const kCreate = "Unable to create service group sg1";
@@ -73,6 +70,7 @@ const char* const kUpdate = "Unable to update service group sg1";
 const char* const kDelete = "Unable to delete service group sg1";
 const char* const kEthernet = "Unable to create ethernet interface 1";
 const char* const kLost = "reply was lost";
+const char* const kKept = "The device created service group sg1, but reading it back failed";
 
 using R = Result;
 using K = Kept;
@@ -111,20 +109,20 @@ const Expect kMatrix[kOps][kFaults] = {
      {R::Warning, K::Recorded, kLost},
      {R::Warning, K::Recorded, kLost}},
     // Read-back after an accepted create: 404 taints; any other failure keeps it with a warning.
-    {{R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
+    {{R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
      {R::Ok, K::Recorded},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
+     {R::Warning, K::Recorded, kKept},
      {R::Error, K::Tainted, kCreate},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3},
-     {R::Warning, K::Recorded, kCreate, kSoonR3}},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept},
+     {R::Warning, K::Recorded, kKept}},
     // Refresh: 404 means gone; any other failure is an error and the state stays.
     {{R::Error, K::Recorded, kRead},
      {R::Error, K::Recorded, kRead},
@@ -257,7 +255,6 @@ class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
     TERRAFORM_OR_SKIP();
     const Cell& c = GetParam();
     expect_ = kMatrix[static_cast<int>(c.op)][static_cast<int>(c.fault)];
-    if (*expect_.pending) GTEST_SKIP() << "pending: " << expect_.pending;
     sim_ = std::make_unique<Simulator>();
     forwarder_ = std::make_unique<Forwarder>(sim_->port());
     ws_ = std::make_unique<TerraformWorkspace>();

@@ -42,7 +42,9 @@ TEST(FerroxOperationOutcomesE2E, DeviceAnswersDecideTheResult) {
       {Op::Create, "POST", "status", 400, true, false},
       {Op::Create, "POST", "status", 404, true, false},
       {Op::Create, "POST", "drop", 0, true, false},
-      {Op::Create, "GET", "status", 500, true, true},
+      // accepted, then the read-back fails: recorded, with a warning only (the device holds it)
+      {Op::Create, "GET", "status", 500, false, true},
+      {Op::Create, "GET", "drop", 0, false, true},
       {Op::Read, "", "", 0, false, true},
       {Op::Read, "GET", "status", 404, false, false},
       {Op::Read, "GET", "status", 401, true, true},

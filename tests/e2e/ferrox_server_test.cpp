@@ -215,20 +215,21 @@ TEST_F(FerroxServerE2E, FailedCreatesAndDeleteOfMissingServer) {
   EXPECT_NE(r.err.find("Unable to create server s1"), std::string::npos) << r.err;
   EXPECT_FALSE(stateHolds(*ws_, "s1"));
 
-  // A create the device accepted but that cannot be read back is recorded tainted, and the
-  // next apply replaces it.
+  // A create the device accepted but that cannot be read back (500) is recorded untainted with
+  // a warning: the device holds it, and the next apply only reads it again.
   sim_->fault("GET", kCollection, "status", 500, 1);
   r = apply();
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("Unable to read server s1"), std::string::npos) << r.err;
-  EXPECT_TRUE(taintedIn(*ws_, "s1")) << ws_->stateJson();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("The device created server s1, but reading it back failed"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("500"), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(stateHolds(*ws_, "s1"));
+  EXPECT_FALSE(taintedIn(*ws_, "s1")) << ws_->stateJson();
 
   r = apply();
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(
-      objectRequests(*sim_),
-      (std::vector<std::string>{"GET /devcfg/v3/slb/server/s1", "DELETE /devcfg/v3/slb/server/s1",
-                                "POST /devcfg/v3/slb/server", "GET /devcfg/v3/slb/server/s1"}));
+  EXPECT_EQ(objectRequests(*sim_), (std::vector<std::string>{"GET /devcfg/v3/slb/server/s1"}));
   EXPECT_TRUE(stateHolds(*ws_, "s1"));
   EXPECT_FALSE(taintedIn(*ws_, "s1"));
 
