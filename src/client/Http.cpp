@@ -12,7 +12,6 @@
 #include <boost/beast/ssl.hpp>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <variant>
@@ -33,16 +32,9 @@ using tcp = asio::ip::tcp;
 
 constexpr size_t kBodyLimit = kReplyBodyLimit;  // a larger reply is refused, not buffered
 
-// Tests shorten every limit at once with FERROX_TEST_EXCHANGE_SECONDS (whole seconds).
-long limitOr(long fallback) {
-  const char* v = std::getenv("FERROX_TEST_EXCHANGE_SECONDS");
-  long seconds = v ? std::atol(v) : 0;
-  return seconds > 0 ? seconds : fallback;
-}
-
-std::atomic<long> connectSeconds{limitOr(30)};
-std::atomic<long> idleSeconds{limitOr(60)};
-std::atomic<long> totalSeconds{limitOr(kExchangeDeadlineSeconds)};
+std::atomic<long> connectSeconds{ExchangeLimits{}.connectSeconds};
+std::atomic<long> idleSeconds{ExchangeLimits{}.idleSeconds};
+std::atomic<long> totalSeconds{ExchangeLimits{}.totalSeconds};
 
 const char* const kStopped =
     "the provider is stopping (Terraform asked it to stop), so the "

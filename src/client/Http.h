@@ -57,8 +57,7 @@ inline constexpr size_t kReplyBodyLimit = size_t{64} << 20;
 // How long an exchange may wait: for the connection (TLS handshake included), once connected
 // for the next byte, and in all (its deadline). Running into a limit fails the exchange; one
 // that had sent its request is then an exchange whose reply was lost. Process-wide; the
-// defaults suit a device on a network, tests shorten them (FERROX_TEST_EXCHANGE_SECONDS in the
-// environment sets all three at start).
+// defaults suit a device on a network; tests shorten them (the test plugin has a setting for it).
 struct ExchangeLimits {
   long connectSeconds = 30;
   long idleSeconds = 60;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/forwarder.h"
+#include "support/paths.h"
 #include "support/simulator.h"
 #include "support/terraform.h"
 
@@ -257,7 +258,9 @@ class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
     expect_ = kMatrix[static_cast<int>(c.op)][static_cast<int>(c.fault)];
     sim_ = std::make_unique<Simulator>();
     forwarder_ = std::make_unique<Forwarder>(sim_->port());
-    ws_ = std::make_unique<TerraformWorkspace>();
+    // A reply that comes too late meets the test plugin's short exchange limits.
+    ws_ = std::make_unique<TerraformWorkspace>(
+        c.fault == Fault::Late ? testsupport::testPluginBinary() : std::string());
     std::string trust = readFile(sim_->caFile());
     if (c.fault == Fault::WrongCert) {
       SimulatorOptions other;
@@ -270,7 +273,7 @@ class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
     ws_->setEnv("FERROX_HOST", forwarder_->address());
     ws_->setEnv("FERROX_USER", "admin");
     ws_->setEnv("FERROX_PASSWORD", "secret");
-    if (c.fault == Fault::Late) ws_->setEnv("FERROX_TEST_EXCHANGE_SECONDS", "3");
+    if (c.fault == Fault::Late) ws_->setEnv("FERROX_PLUGIN_TEST_EXCHANGE_SECONDS", "3");
     ws_->writeConfig(c.op == Op::EthernetPut ? kEthernetConfig : groupConfig(5));
     RunResult init = ws_->init();
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;

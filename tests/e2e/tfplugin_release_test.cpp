@@ -104,10 +104,18 @@ TEST_F(TfPluginReleaseE2E, BinariesCarryNoTestHook) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string hook = "FERROX_PLUGIN_TEST_STDOUT_FLOOD";
-  EXPECT_EQ(contents(binary_).find(hook), std::string::npos);
-  EXPECT_EQ(contents(testsupport::providerBinary()).find(hook), std::string::npos);
-  EXPECT_NE(contents(testsupport::testPluginBinary()).find(hook), std::string::npos);
+  const std::string release = contents(binary_);
+  const std::string installed = contents(testsupport::providerBinary());
+  const std::string testPlugin = contents(testsupport::testPluginBinary());
+  for (const std::string hook :
+       {"FERROX_PLUGIN_TEST_STDOUT_FLOOD", "FERROX_PLUGIN_TEST_EXCHANGE_SECONDS"}) {
+    EXPECT_EQ(release.find(hook), std::string::npos) << hook;
+    EXPECT_EQ(installed.find(hook), std::string::npos) << hook;
+    EXPECT_NE(testPlugin.find(hook), std::string::npos) << hook;
+  }
+  // No variable of the environment shortens the release plugin's exchange limits.
+  EXPECT_EQ(release.find("EXCHANGE_SECONDS"), std::string::npos);
+  EXPECT_EQ(installed.find("EXCHANGE_SECONDS"), std::string::npos);
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 // a newline to its standard output 0.3 s after the handshake and then the line
 // "[DEBUG] stdout flood of N bytes written" to standard error, so tests can show that such
 // output never blocks anything.
+//
+// Exchange limits: with FERROX_PLUGIN_TEST_EXCHANGE_SECONDS=N (whole seconds, N > 0), every
+// exchange with the device may wait N seconds to connect, N seconds for each byte and N seconds
+// in all, instead of the release plugin's limits (a test of a reply that comes too late then
+// takes seconds, not minutes).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "client/Http.h"
 #include "ferrox/provider.h"
 #include "tfplugin/Serve.h"
 #include "util/writeall.h"
@@ -39,8 +45,17 @@ void startStdoutFlood() {
   }).detach();
 }
 
+void shortenExchangeLimits() {
+  const char* text = std::getenv("FERROX_PLUGIN_TEST_EXCHANGE_SECONDS");
+  long seconds = text ? std::atol(text) : 0;
+  if (seconds <= 0) return;
+  client::SetExchangeLimits(
+      {.connectSeconds = seconds, .idleSeconds = seconds, .totalSeconds = seconds});
+}
+
 }  // namespace
 
 int main() {
+  shortenExchangeLimits();
   return tfplugin::Serve({.ProviderFunc = ferrox::Provider, .AfterHandshake = startStdoutFlood});
 }
