@@ -233,9 +233,12 @@ void ResourceData::Set(std::string_view attribute, Value value) {
 
 Value WithSetValues(const Value& base, const ResourceData& d) {
   if (d.SetValues().empty() || !isKnownOf(base, Type::Kind::Object)) return base;
-  Value::Attributes attrs = base.attributes();
-  for (const auto& [name, v] : d.SetValues()) attrs.insert_or_assign(name, v);
-  return Value::Object(base.type(), std::move(attrs));
+  Value::Elements values;
+  for (const auto& [name, v] : base.attributes()) {
+    auto set = d.SetValues().find(name);
+    values.push_back(set == d.SetValues().end() ? v : set->second);
+  }
+  return Value::ObjectInTypeOrder(base.type(), std::move(values));
 }
 
 }  // namespace sdk

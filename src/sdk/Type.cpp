@@ -1,55 +1,96 @@
 #include "sdk/Type.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace sdk {
 
+struct Type::Node {
+  Kind kind = Kind::Dynamic;
+  Type element;                    // list, set, map
+  Attributes attributes;           // object
+  std::vector<std::string> names;  // object: the keys of `attributes`, in order
+};
+
+Type Type::Primitive(Kind kind) {
+  static const auto node = [](Kind k) { return std::make_shared<const Node>(Node{.kind = k}); };
+  static const std::shared_ptr<const Node> string = node(Kind::String), number = node(Kind::Number),
+                                           boolean = node(Kind::Bool);
+  switch (kind) {
+    case Kind::String:
+      return Type(string);
+    case Kind::Number:
+      return Type(number);
+    case Kind::Bool:
+      return Type(boolean);
+    default:
+      return Type();
+  }
+}
+
+Type Type::String() { return Primitive(Kind::String); }
+Type Type::Number() { return Primitive(Kind::Number); }
+Type Type::Bool() { return Primitive(Kind::Bool); }
+
 Type Type::List(Type element) {
-  Type t(Kind::List);
-  t.element_ = std::make_shared<const Type>(std::move(element));
-  return t;
+  return Type(
+      std::make_shared<const Node>(Node{.kind = Kind::List, .element = std::move(element)}));
 }
 
 Type Type::Set(Type element) {
-  Type t(Kind::Set);
-  t.element_ = std::make_shared<const Type>(std::move(element));
-  return t;
+  return Type(std::make_shared<const Node>(Node{.kind = Kind::Set, .element = std::move(element)}));
 }
 
 Type Type::Map(Type element) {
-  Type t(Kind::Map);
-  t.element_ = std::make_shared<const Type>(std::move(element));
-  return t;
+  return Type(std::make_shared<const Node>(Node{.kind = Kind::Map, .element = std::move(element)}));
 }
 
 Type Type::Object(Attributes attributes) {
-  Type t(Kind::Object);
-  t.attributes_ = std::make_shared<const Attributes>(std::move(attributes));
-  return t;
+  Node node{.kind = Kind::Object, .attributes = std::move(attributes)};
+  node.names.reserve(node.attributes.size());
+  for (const auto& [name, _] : node.attributes) node.names.push_back(name);
+  return Type(std::make_shared<const Node>(std::move(node)));
 }
 
+Type::Kind Type::kind() const { return node_ ? node_->kind : Kind::Dynamic; }
+
 bool Type::isPrimitive() const {
-  return kind_ == Kind::String || kind_ == Kind::Number || kind_ == Kind::Bool;
+  Kind k = kind();
+  return k == Kind::String || k == Kind::Number || k == Kind::Bool;
 }
 
 bool Type::isCollection() const {
-  return kind_ == Kind::List || kind_ == Kind::Set || kind_ == Kind::Map;
+  Kind k = kind();
+  return k == Kind::List || k == Kind::Set || k == Kind::Map;
 }
 
 const Type& Type::element() const {
   static const Type dynamic = Type::Dynamic();
-  return element_ ? *element_ : dynamic;
+  return isCollection() ? node_->element : dynamic;
 }
 
 const Type::Attributes& Type::attributes() const {
   static const Attributes none;
-  return attributes_ ? *attributes_ : none;
+  return kind() == Kind::Object ? node_->attributes : none;
+}
+
+const std::vector<std::string>& Type::attributeNames() const {
+  static const std::vector<std::string> none;
+  return kind() == Kind::Object ? node_->names : none;
+}
+
+std::optional<size_t> Type::attributeIndex(std::string_view name) const {
+  const std::vector<std::string>& names = attributeNames();
+  auto it = std::lower_bound(names.begin(), names.end(), name);
+  if (it == names.end() || *it != name) return std::nullopt;
+  return static_cast<size_t>(it - names.begin());
 }
 
 bool Type::operator==(const Type& other) const {
-  if (kind_ != other.kind_) return false;
+  if (node_ == other.node_) return true;  // the same description (or both dynamic)
+  if (kind() != other.kind()) return false;
   if (isCollection()) return element() == other.element();
-  if (kind_ == Kind::Object) return attributes() == other.attributes();
+  if (kind() == Kind::Object) return attributes() == other.attributes();
   return true;
 }
 
@@ -121,7 +162,7 @@ std::optional<Type> Type::fromJson(std::string_view text) {
 }
 
 std::string Type::friendlyName() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::String:
       return "string";
     case Kind::Number:

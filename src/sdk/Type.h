@@ -1,5 +1,6 @@
 // A cty type: string, number, bool, list, set, map, object or dynamic (any type). Types are
-// immutable values, cheap to copy (nested parts are shared), and safe to share between threads.
+// immutable values, cheap to copy (one shared pointer: every copy shares the same description),
+// and safe to share between threads.
 #pragma once
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sdk {
 
@@ -15,21 +17,25 @@ class Type {
   enum class Kind { String, Number, Bool, List, Set, Map, Object, Dynamic };
   using Attributes = std::map<std::string, Type>;  // sorted by name, as cty keeps them
 
-  Type() : Type(Kind::Dynamic) {}
-  static Type String() { return Type(Kind::String); }
-  static Type Number() { return Type(Kind::Number); }
-  static Type Bool() { return Type(Kind::Bool); }
-  static Type Dynamic() { return Type(Kind::Dynamic); }
+  Type() = default;  // dynamic
+  static Type String();
+  static Type Number();
+  static Type Bool();
+  static Type Dynamic() { return Type(); }
   static Type List(Type element);
   static Type Set(Type element);
   static Type Map(Type element);
   static Type Object(Attributes attributes);
 
-  Kind kind() const { return kind_; }
+  Kind kind() const;
   bool isPrimitive() const;
   bool isCollection() const;             // list, set or map
   const Type& element() const;           // list, set, map
   const Attributes& attributes() const;  // object
+  // The names of an object's attributes, sorted as attributes() holds them.
+  const std::vector<std::string>& attributeNames() const;
+  // The position of attribute `name` in attributeNames(); nullopt when the object lacks it.
+  std::optional<size_t> attributeIndex(std::string_view name) const;
   bool operator==(const Type& other) const;
 
   // The type's JSON form: "string", ["list","number"], ["object",{"a":"string"}].
@@ -39,10 +45,10 @@ class Type {
   std::string friendlyName() const;  // "string", "list of object", ...
 
  private:
-  explicit Type(Kind k) : kind_(k) {}
-  Kind kind_;
-  std::shared_ptr<const Type> element_;
-  std::shared_ptr<const Attributes> attributes_;
+  struct Node;
+  explicit Type(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  static Type Primitive(Kind kind);
+  std::shared_ptr<const Node> node_;  // none: dynamic
 };
 
 }  // namespace sdk

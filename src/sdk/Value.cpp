@@ -1,7 +1,9 @@
 #include "sdk/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 namespace sdk {
 
@@ -14,66 +16,89 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-Value Value::Null(Type type) {
-  Value v;
-  v.type_ = std::move(type);
-  v.state_ = State::Null;
-  return v;
+// What a value holds beyond its type. Values without content are null.
+struct ValueContent {
+  struct Unknown {};
+  struct Collection {
+    Value::Elements values;         // elements; an object's attributes in type order; map values
+    std::vector<std::string> keys;  // a map's keys, sorted
+  };
+  std::variant<Unknown, bool, std::string, Number, Collection> data;
+};
+
+namespace {
+
+using Content = ValueContent;
+
+template <typename T>
+std::shared_ptr<const Content> contentOf(T data) {
+  return std::make_shared<const Content>(Content{std::move(data)});
 }
 
-Value Value::Unknown(Type type) {
-  Value v = Null(std::move(type));
-  v.state_ = State::Unknown;
-  return v;
+// The contents every value of that kind shares.
+const std::shared_ptr<const Content>& unknownContent() {
+  static const auto content = contentOf(Content::Unknown{});
+  return content;
+}
+const std::shared_ptr<const Content>& boolContent(bool b) {
+  static const auto yes = contentOf(true), no = contentOf(false);
+  return b ? yes : no;
+}
+const std::shared_ptr<const Content>& emptyCollection() {
+  static const auto content = contentOf(Content::Collection{});
+  return content;
 }
 
-Value Value::String(std::string s) {
-  Value v = Null(Type::String());
-  v.state_ = State::Known;
-  v.string_ = std::move(s);
-  return v;
+std::shared_ptr<const Content> collectionOf(Value::Elements values,
+                                            std::vector<std::string> keys = {}) {
+  if (values.empty()) return emptyCollection();
+  return contentOf(Content::Collection{std::move(values), std::move(keys)});
 }
 
-Value Value::NumberVal(sdk::Number n) {
-  Value v = Null(Type::Number());
-  v.state_ = State::Known;
-  v.number_ = std::move(n);
-  return v;
-}
+}  // namespace
 
-Value Value::Bool(bool b) {
-  Value v = Null(Type::Bool());
-  v.state_ = State::Known;
-  v.bool_ = b;
-  return v;
-}
+Value Value::Null(Type type) { return Value(std::move(type), nullptr); }
+
+Value Value::Unknown(Type type) { return Value(std::move(type), unknownContent()); }
+
+Value Value::String(std::string s) { return Value(Type::String(), contentOf(std::move(s))); }
+
+Value Value::NumberVal(sdk::Number n) { return Value(Type::Number(), contentOf(std::move(n))); }
+
+Value Value::Bool(bool b) { return Value(Type::Bool(), boolContent(b)); }
 
 Value Value::List(Type element, Elements elements) {
-  Value v = Null(Type::List(std::move(element)));
-  v.state_ = State::Known;
-  v.elements_ = std::move(elements);
-  return v;
+  return Value(Type::List(std::move(element)), collectionOf(std::move(elements)));
 }
 
 Value Value::Set(Type element, Elements elements) {
-  Value v = Null(Type::Set(std::move(element)));
-  v.state_ = State::Known;
-  v.elements_ = std::move(elements);
-  return v;
+  return Value(Type::Set(std::move(element)), collectionOf(std::move(elements)));
 }
 
 Value Value::Map(Type element, Attributes entries) {
-  Value v = Null(Type::Map(std::move(element)));
-  v.state_ = State::Known;
-  v.attributes_ = std::move(entries);
-  return v;
+  Elements values;
+  std::vector<std::string> keys;
+  values.reserve(entries.size());
+  keys.reserve(entries.size());
+  for (auto& [key, v] : entries) {
+    keys.push_back(key);
+    values.push_back(std::move(v));
+  }
+  return Value(Type::Map(std::move(element)), collectionOf(std::move(values), std::move(keys)));
 }
 
 Value Value::Object(Type type, Attributes attributes) {
-  Value v = Null(std::move(type));
-  v.state_ = State::Known;
-  v.attributes_ = std::move(attributes);
-  return v;
+  Elements values;
+  values.reserve(type.attributes().size());
+  for (const auto& [name, at] : type.attributes()) {
+    auto it = attributes.find(name);
+    values.push_back(it == attributes.end() ? Null(at) : std::move(it->second));
+  }
+  return ObjectInTypeOrder(std::move(type), std::move(values));
+}
+
+Value Value::ObjectInTypeOrder(Type type, Elements values) {
+  return Value(std::move(type), collectionOf(std::move(values)));
 }
 
 Value Value::Zero(const Type& type) {
@@ -91,9 +116,10 @@ Value Value::Zero(const Type& type) {
     case Type::Kind::Map:
       return Map(type.element(), {});
     case Type::Kind::Object: {
-      Attributes attrs;
-      for (const auto& [name, at] : type.attributes()) attrs.emplace(name, Zero(at));
-      return Object(type, std::move(attrs));
+      Elements values;
+      values.reserve(type.attributes().size());
+      for (const auto& [name, at] : type.attributes()) values.push_back(Zero(at));
+      return ObjectInTypeOrder(type, std::move(values));
     }
     case Type::Kind::Dynamic:
       return Null(type);
@@ -101,45 +127,117 @@ Value Value::Zero(const Type& type) {
   return Null(type);
 }
 
+bool Value::isKnown() const {
+  return !content_ || !std::holds_alternative<ValueContent::Unknown>(content_->data);
+}
+
 bool Value::isWhollyKnown() const {
-  if (state_ == State::Unknown) return false;
-  for (const auto& e : elements_) {
-    if (!e.isWhollyKnown()) return false;
-  }
-  for (const auto& [name, a] : attributes_) {
-    if (!a.isWhollyKnown()) return false;
+  if (!isKnown()) return false;
+  for (const auto& v : values()) {
+    if (!v.isWhollyKnown()) return false;
   }
   return true;
 }
 
+const std::string& Value::asString() const {
+  static const std::string none;
+  const auto* s = content_ ? std::get_if<std::string>(&content_->data) : nullptr;
+  return s ? *s : none;
+}
+
+const Number& Value::asNumber() const {
+  static const Number zero;
+  const auto* n = content_ ? std::get_if<Number>(&content_->data) : nullptr;
+  return n ? *n : zero;
+}
+
+bool Value::asBool() const {
+  const auto* b = content_ ? std::get_if<bool>(&content_->data) : nullptr;
+  return b && *b;
+}
+
+const Value::Elements& Value::values() const {
+  static const Elements none;
+  const auto* c = content_ ? std::get_if<ValueContent::Collection>(&content_->data) : nullptr;
+  return c ? c->values : none;
+}
+
+const std::vector<std::string>& Value::keys() const {
+  static const std::vector<std::string> none;
+  const auto* c = content_ ? std::get_if<ValueContent::Collection>(&content_->data) : nullptr;
+  return c ? c->keys : none;
+}
+
+const Value::Elements& Value::elements() const {
+  static const Elements none;
+  Type::Kind kind = type_.kind();
+  return kind == Type::Kind::List || kind == Type::Kind::Set ? values() : none;
+}
+
+Value::AttributeView Value::attributes() const {
+  static const Elements none;
+  switch (type_.kind()) {
+    case Type::Kind::Object:
+      if (values().empty()) return {type_.attributeNames(), none};  // null or unknown
+      return {type_.attributeNames(), values()};
+    case Type::Kind::Map:
+      return {keys(), values()};
+    default:
+      return {keys(), none};
+  }
+}
+
 const Value& Value::attr(std::string_view name) const {
   static const Value absent = Null(Type::Dynamic());
-  auto it = attributes_.find(std::string(name));
-  return it == attributes_.end() ? absent : it->second;
+  const Elements& all = values();
+  if (all.empty()) return absent;
+  if (type_.kind() == Type::Kind::Object) {
+    std::optional<size_t> i = type_.attributeIndex(name);
+    return i ? all[*i] : absent;
+  }
+  if (type_.kind() == Type::Kind::Map) {
+    const std::vector<std::string>& names = keys();
+    auto it = std::lower_bound(names.begin(), names.end(), name);
+    if (it != names.end() && *it == name) return all[it - names.begin()];
+  }
+  return absent;
 }
 
 Value Value::withAttr(const std::string& name, Value v) const {
-  Value copy = *this;
-  copy.attributes_[name] = std::move(v);
-  return copy;
+  if (type_.kind() == Type::Kind::Object) {
+    std::optional<size_t> i = type_.attributeIndex(name);
+    if (!i || values().empty()) return *this;
+    Elements copy = values();
+    copy[*i] = std::move(v);
+    return ObjectInTypeOrder(type_, std::move(copy));
+  }
+  if (type_.kind() == Type::Kind::Map && isKnown() && !isNull()) {
+    Attributes entries;
+    for (const auto& [key, e] : attributes()) entries.emplace(key, e);
+    entries.insert_or_assign(name, std::move(v));
+    return Map(type_.element(), std::move(entries));
+  }
+  return *this;
 }
 
 bool Value::operator==(const Value& other) const {
-  if (!(type_ == other.type_) || state_ != other.state_) return false;
-  if (state_ != State::Known) return true;
+  if (!(type_ == other.type_) || isNull() != other.isNull() || isKnown() != other.isKnown()) {
+    return false;
+  }
+  if (isNull() || !isKnown() || content_ == other.content_) return true;
   switch (type_.kind()) {
     case Type::Kind::String:
-      return string_ == other.string_;
+      return asString() == other.asString();
     case Type::Kind::Number:
-      return number_ == other.number_;
+      return asNumber() == other.asNumber();
     case Type::Kind::Bool:
-      return bool_ == other.bool_;
+      return asBool() == other.asBool();
     case Type::Kind::List:
     case Type::Kind::Set:
-      return elements_ == other.elements_;
-    case Type::Kind::Map:
     case Type::Kind::Object:
-      return attributes_ == other.attributes_;
+      return values() == other.values();
+    case Type::Kind::Map:
+      return keys() == other.keys() && values() == other.values();
     case Type::Kind::Dynamic:
       return true;
   }
@@ -147,22 +245,22 @@ bool Value::operator==(const Value& other) const {
 }
 
 std::string Value::debugString() const {
-  if (state_ == State::Null) return "cty.NullVal(cty." + type_.friendlyName() + ")";
-  if (state_ == State::Unknown) return "cty.UnknownVal(cty." + type_.friendlyName() + ")";
+  if (isNull()) return "cty.NullVal(cty." + type_.friendlyName() + ")";
+  if (!isKnown()) return "cty.UnknownVal(cty." + type_.friendlyName() + ")";
   switch (type_.kind()) {
     case Type::Kind::String:
-      return "cty.StringVal(" + quoted(string_) + ")";
+      return "cty.StringVal(" + quoted(asString()) + ")";
     case Type::Kind::Number:
-      if (number_.isInt64()) return "cty.NumberIntVal(" + number_.text() + ")";
-      return "cty.MustParseNumberVal(\"" + number_.text() + "\")";
+      if (asNumber().isInt64()) return "cty.NumberIntVal(" + asNumber().text() + ")";
+      return "cty.MustParseNumberVal(\"" + asNumber().text() + "\")";
     case Type::Kind::Bool:
-      return bool_ ? "cty.True" : "cty.False";
+      return asBool() ? "cty.True" : "cty.False";
     case Type::Kind::List:
     case Type::Kind::Set: {
       std::string out = type_.kind() == Type::Kind::List ? "cty.ListVal([" : "cty.SetVal([";
-      for (size_t i = 0; i < elements_.size(); ++i) {
+      for (size_t i = 0; i < elements().size(); ++i) {
         if (i) out += ", ";
-        out += elements_[i].debugString();
+        out += elements()[i].debugString();
       }
       return out + "])";
     }
@@ -170,7 +268,7 @@ std::string Value::debugString() const {
     case Type::Kind::Object: {
       std::string out = type_.kind() == Type::Kind::Map ? "cty.MapVal({" : "cty.ObjectVal({";
       bool first = true;
-      for (const auto& [name, a] : attributes_) {
+      for (const auto& [name, a] : attributes()) {
         if (!first) out += ", ";
         first = false;
         out += quoted(name) + ": " + a.debugString();

@@ -1,9 +1,14 @@
 // Terraform's value model (cty): values of a Type that may be null or unknown.
-// Values are immutable once built and may be shared between threads freely.
+// Values are immutable once built and may be shared between threads freely. A value is its type
+// and one shared pointer to its content, so copies are cheap and share everything they hold:
+// no content (null), the unknown marker, or the known content (a bool, a string, a number, or
+// the values of a collection). An object holds its attributes' values only, in the order of its
+// type's attribute names; a map holds its keys, sorted, beside its values.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +18,14 @@
 
 namespace sdk {
 
+struct ValueContent;  // what a value holds beyond its type (Value.cpp)
+
 class Value {
  public:
   using Elements = std::vector<Value>;
+  // Attributes (or map entries) by name, for building objects and maps.
   using Attributes = std::map<std::string, Value>;
+  class AttributeView;
 
   Value() = default;  // a null Dynamic value
   static Value Null(Type type);
@@ -28,39 +37,82 @@ class Value {
   static Value List(Type element, Elements elements);
   static Value Set(Type element, Elements elements);
   static Value Map(Type element, Attributes entries);
-  // An object of the given type; `attributes` must hold exactly the type's attributes.
+  // An object of the given type; attributes the type lacks are dropped, missing ones are null.
   static Value Object(Type type, Attributes attributes);
+  // An object of the given type from the values of its attributes, in the order of
+  // type.attributeNames() (one value per name).
+  static Value ObjectInTypeOrder(Type type, Elements values);
   // The zero value of a type: "" / 0 / false / empty collection / object of zero values.
   static Value Zero(const Type& type);
 
   const Type& type() const { return type_; }
-  bool isNull() const { return state_ == State::Null; }
-  bool isKnown() const { return state_ != State::Unknown; }
+  bool isNull() const { return content_ == nullptr; }
+  bool isKnown() const;
   bool isWhollyKnown() const;  // no unknown value at any depth
 
-  const std::string& asString() const { return string_; }
-  const Number& asNumber() const { return number_; }
-  bool asBool() const { return bool_; }
-  const Elements& elements() const { return elements_; }        // list, set
-  const Attributes& attributes() const { return attributes_; }  // object, map
+  // The content of a known value of the matching kind; "", 0, false or empty otherwise.
+  const std::string& asString() const;
+  const Number& asNumber() const;
+  bool asBool() const;
+  const Elements& elements() const;  // list, set
+  // Name and value pairs, sorted by name: an object's attributes or a map's entries.
+  AttributeView attributes() const;
   // The attribute of an object (or entry of a map); a null Dynamic value when absent.
   const Value& attr(std::string_view name) const;
 
-  // Returns a copy with attribute `name` replaced (objects only).
+  // Returns a copy with attribute `name` replaced (objects: only a name of the type; maps: the
+  // entry is added when absent).
   Value withAttr(const std::string& name, Value v) const;
 
   bool operator==(const Value& other) const;  // same type, state and content
   std::string debugString() const;            // for diagnostics: cty.StringVal("x") style
 
  private:
-  enum class State : uint8_t { Null, Unknown, Known };
+  Value(Type type, std::shared_ptr<const ValueContent> content)
+      : type_(std::move(type)), content_(std::move(content)) {}
+  // The values of a collection or object; keys (sorted) for a map only.
+  const Elements& values() const;
+  const std::vector<std::string>& keys() const;
+
   Type type_;
-  State state_ = State::Null;
-  bool bool_ = false;
-  std::string string_;
-  Number number_;
-  Elements elements_;
-  Attributes attributes_;
+  std::shared_ptr<const ValueContent> content_;  // none: null
+};
+
+// The (name, value) pairs of an object or a map, as a range: for (const auto& [name, v] : ...).
+class Value::AttributeView {
+ public:
+  struct Entry {
+    const std::string& first;
+    const Value& second;
+  };
+  class Iterator {
+   public:
+    Iterator(const std::string* name, const Value* value) : name_(name), value_(value) {}
+    Entry operator*() const { return {*name_, *value_}; }
+    Iterator& operator++() {
+      ++name_;
+      ++value_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return value_ != other.value_; }
+    bool operator==(const Iterator& other) const { return value_ == other.value_; }
+
+   private:
+    const std::string* name_;
+    const Value* value_;
+  };
+
+  AttributeView(const std::vector<std::string>& names, const Elements& values)
+      : names_(names.data()), values_(values.data()), size_(values.size()) {}
+  Iterator begin() const { return {names_, values_}; }
+  Iterator end() const { return {names_ + size_, values_ + size_}; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  const std::string* names_;
+  const Value* values_;
+  size_t size_;
 };
 
 }  // namespace sdk
