@@ -95,7 +95,9 @@ class Exchange {
   // An address (with its zone, if any) is connected to as it is; a name is resolved.
   std::optional<std::string> connect() {
     if (ExchangesStopped()) return kStopped;
-    // Terraform's Stop cuts connecting short: the socket's waits are cancelled on this thread.
+    // Terraform's Stop cuts connecting short: on this thread, the wait in progress (connection,
+    // TLS handshake) is cancelled, and no later step starts. (A name lookup cannot be
+    // cancelled; it runs to its end, and nothing follows it.)
     connecting_ = true;
     StopListener listener([this] {
       asio::post(ioc_, [this] {
@@ -140,6 +142,8 @@ class Exchange {
       });
       if (ec) return "dial tcp: lookup " + host + ": " + ec.message();
     }
+    // A Stop that came between two steps ends the exchange before the next one.
+    if (stopped_) return kStopped;
     within(connectLimit_);
     ec = step(ioc_, [&](auto done) { socket().async_connect(endpoints, done); });
     if (ec == asio::error::no_descriptors ||
@@ -148,6 +152,7 @@ class Exchange {
     }
 
     if (ec) return why(ec, "dial tcp " + req_.url.hostHeader);
+    if (stopped_) return kStopped;
     stream_.next_layer().noDelay();
     ec = step(ioc_,
               [&](auto done) { stream_.async_handshake(asio::ssl::stream_base::client, done); });
