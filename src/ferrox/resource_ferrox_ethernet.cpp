@@ -120,7 +120,45 @@ std::optional<std::vector<int64_t>> ifnumsOfImportId(const std::string& id) {
   return std::vector<int64_t>(out.begin(), out.end());
 }
 
+// "1st", "2nd", "3rd", "4th", ... for the position of a block.
+std::string ordinal(size_t n) {
+  const size_t tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : ones == 1              ? "st"
+                       : ones == 2              ? "nd"
+                       : ones == 3              ? "rd"
+                                                : "th";
+  return std::to_string(n) + suffix;
+}
+
 }  // namespace
+
+sdk::Diagnostics duplicateInterfaces(const sdk::Value& config) {
+  sdk::Diagnostics diags;
+  if (config.isNull() || !config.isKnown()) return diags;
+  const sdk::Value& list = config.attr("ethernet_list");
+  if (list.isNull() || !list.isKnown()) return diags;
+  std::map<int64_t, size_t> first;  // interface number -> position of its first element
+  const sdk::Value::Elements& elements = list.elements();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].isNull() || !elements[i].isKnown()) continue;
+    const sdk::Value& v = elements[i].attr("ifnum");
+    if (!v.isKnown()) continue;  // known at apply time, and checked again there
+    if (!v.isNull() && !v.asNumber().isInt64()) continue;  // not a number; validation says so
+    const int64_t ifnum = v.isNull() ? 0 : v.asNumber().int64();  // unset reads as 0
+    auto [at, isFirst] = first.emplace(ifnum, i);
+    if (isFirst) continue;
+    const std::string number = std::to_string(ifnum);
+    diags.error("Duplicate ethernet interface " + number,
+                "The " + ordinal(at->second + 1) + " and the " + ordinal(i + 1) +
+                    " ethernet_list blocks both set interface " + number +
+                    (v.isNull() ? " (an unset ifnum is interface 0)" : "") +
+                    ". Each interface takes one block: merge their settings into one. Nothing "
+                    "is sent to the device until then.",
+                sdk::pathOf("ethernet_list." + std::to_string(i) + ".ifnum"));
+  }
+  return diags;
+}
 
 std::map<int64_t, client::Ethernet> dataToEthernet(const sdk::ResourceData& d) {
   std::map<int64_t, client::Ethernet> out;
@@ -166,6 +204,9 @@ sdk::Diagnostics resourceEthernetCreate(sdk::ResourceData& d, const sdk::Meta& m
   const Ferrox& f = clientOf(meta);
   if (f.Host.empty()) return {};
   log.Println("[INFO] Creating ip (Inside resourceIPCreate    ");
+  if (sdk::Diagnostics repeated = duplicateInterfaces(d.Values()); repeated.hasError()) {
+    return repeated;  // interface numbers that were unknown at plan time
+  }
   std::map<int64_t, client::Ethernet> ethernets = dataToEthernet(d);
   log.Println("[INFO] received V from method data to ip --");
   d.SetId(ethernetIdentity(ethernets));
@@ -253,6 +294,9 @@ sdk::Diagnostics resourceEthernetUpdate(sdk::ResourceData& d, const sdk::Meta& m
   const Ferrox& f = clientOf(meta);
   if (f.Host.empty()) return {};
   log.Println("[INFO] Updating ethernet interfaces, every interface is sent again");
+  if (sdk::Diagnostics repeated = duplicateInterfaces(d.Values()); repeated.hasError()) {
+    return repeated;  // interface numbers that were unknown at plan time
+  }
   std::map<int64_t, client::Ethernet> ethernets = dataToEthernet(d);
   d.SetId(ethernetIdentity(ethernets));
   bool anyAccepted = false;
@@ -281,6 +325,7 @@ sdk::Resource resourceEthernet() {
           .destroy = resourceEthernetDelete,
           // The identity may simply change with the interfaces: no attribute forces a replacement.
           .identity = ethernetIdentityOf,
+          .validate = duplicateInterfaces,
           .importState = importEthernet,
       },
       ethernetTexts(), kExceptions, "ethernet_list");

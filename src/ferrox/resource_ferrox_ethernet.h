@@ -23,7 +23,13 @@ namespace ferrox {
 
 sdk::Resource resourceEthernet();
 
-// One document per interface number; an element whose ifnum repeats an earlier one replaces it.
+// The validate hook: an ethernet_list element whose interface number (an unset one is 0)
+// repeats an earlier element's is an error on that element's ifnum (Terraform shows that line,
+// or the block where ifnum is unset), naming the number; a number that is not known yet passes
+// (Create and Update check again before sending anything).
+sdk::Diagnostics duplicateInterfaces(const sdk::Value& config);
+
+// One document per interface number (the numbers are distinct: duplicateInterfaces).
 std::map<int64_t, client::Ethernet> dataToEthernet(const sdk::ResourceData& d);
 
 // The identity of a resource with these interfaces: their numbers in ascending order joined by

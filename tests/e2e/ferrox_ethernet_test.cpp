@@ -204,12 +204,13 @@ TEST(FerroxEthernetE2E, Lifecycle) {
            {{"PUT " + std::string(kPath) + "1", fullBody(9000)},
             {"PUT " + std::string(kPath) + "2", kExampleBody}},
            "1,2"},
-          {"one interface given twice is sent once, with the later values",
-           resource(fullBlock(1500) + fullBlock(9000)),
+          {"one interface given twice is refused before anything is sent",
+           resource(fullBlock(1500) + kExampleBlock + fullBlock(9000)),
            Step::Apply,
-           true,
-           {{"PUT " + std::string(kPath) + "1", fullBody(9000)}},
-           "1"},
+           false,
+           {},
+           "1,2",
+           "Error: Duplicate ethernet interface 1"},
           {"an unset ifnum is interface 0",
            resource(R"(
   ethernet_list {
@@ -253,6 +254,49 @@ TEST(FerroxEthernetE2E, Lifecycle) {
            "<none>",
            "Ethernet interfaces keep their settings"},
       });
+}
+
+// An interface number that is known only at apply time (it comes from another resource) is
+// not refused at plan time; when it turns out to repeat another, the apply refuses it before
+// sending anything, and nothing is recorded.
+TEST(FerroxEthernetE2E, InterfaceNumbersKnownOnlyAtApply) {
+  TERRAFORM_OR_SKIP();
+  const std::string blocks = R"(
+  ethernet_list {
+    ifnum = terraform_data.n.output
+    ip {
+      address_list {
+        ipv4_address = "10.0.0.1"
+        ipv4_netmask = "255.255.255.0"
+      }
+    }
+  })" + std::string(kExampleBlock);
+  for (int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    Env env;
+    env.ws.writeConfig(resource(blocks) + "\nresource \"terraform_data\" \"n\" {\n  input = " +
+                       std::to_string(number) + "\n}\n");
+    ASSERT_EQ(env.ws.init().exitCode, 0);
+    int detailed = -1;
+    RunResult r = env.ws.plan(&detailed);
+    EXPECT_EQ(detailed, 2) << r.out << r.err;  // changes planned, nothing refused
+    takeRequests(env.sim);
+    r = env.ws.apply();
+    const std::string output = r.out + r.err;
+    const bool repeated = number == 2;
+    EXPECT_EQ(r.exitCode, repeated ? 1 : 0) << output;
+    if (repeated) {
+      EXPECT_NE(output.find("Error: Duplicate ethernet interface 2"), std::string::npos) << output;
+      EXPECT_EQ(takeRequests(env.sim), Requests{});
+      EXPECT_EQ(env.ws.stateJson().find("ferrox_ethernet"), std::string::npos);
+    } else {
+      Requests sent = takeRequests(env.sim);
+      ASSERT_EQ(sent.size(), 2u) << output;
+      EXPECT_EQ(sent[0].first, "PUT " + std::string(kPath) + "1");
+      EXPECT_EQ(sent[1], (std::pair<std::string, std::string>{"PUT " + std::string(kPath) + "2",
+                                                              kExampleBody}));
+    }
+  }
 }
 
 TEST(FerroxEthernetE2E, FailedPutsAreReportedAfterEveryInterfaceWasTried) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "client/Ethernet.h"
 #include "ferrox/resource_ferrox_ethernet.h"
@@ -52,11 +55,10 @@ std::vector<Case> cases() {
             R"("speed":"1000","ifnum":2,"l3-vlan-fwd-disable":1,"duplexity":"full","mtu":1500,)"
             R"("load-interval":300,"action":"enable","flow-control":1}})"}},
        "2"},
-      {"the later element of one interface wins",
+      {"interfaces in ascending order, whatever the order of their elements",
        {{"ethernet_list",
-         {{{"ifnum", 3}, {"mtu", 1400}, {"ip", {{{"address_list", {kExampleAddress}}}}}},
-          {{"ifnum", 1}, {"ip", {{{"address_list", {kExampleAddress}}}}}},
-          {{"ifnum", 3}, {"speed", "auto"}, {"ip", {{{"address_list", {json::object()}}}}}}}}},
+         {{{"ifnum", 3}, {"speed", "auto"}, {"ip", {{{"address_list", {json::object()}}}}}},
+          {{"ifnum", 1}, {"ip", {{{"address_list", {kExampleAddress}}}}}}}}},
        {{1,
          R"({"ethernet":{"ip":{"address-list":[{"ipv4-address":"10.0.0.1","ipv4-netmask":"255.255.255.0"}]},"ifnum":1}})"},
         {3, R"({"ethernet":{"ip":{"address-list":[{}]},"speed":"auto","ifnum":3}})"}},
@@ -100,6 +102,75 @@ TEST(FerroxEthernet, PlannedIdentityWaitsForUnknownInterfaceNumbers) {
       sdk::Value::List(element.type(),
                        {element.withAttr("ifnum", sdk::Value::Unknown(sdk::Type::Number()))}));
   EXPECT_EQ(resource.identity(unknownIfnum), std::nullopt);
+}
+
+// Two elements of one interface are refused at validation, on the repeating element and
+// naming the interface; a number not known yet is not refused.
+TEST(FerroxEthernet, RepeatedInterfaceNumbersAreRefused) {
+  const sdk::Resource resource = ferrox::resourceEthernet();
+  const json ip = {{{"address_list", {kExampleAddress}}}};
+  auto element = [&](std::optional<int> ifnum) {
+    json e = {{"ip", ip}};
+    if (ifnum) e["ifnum"] = *ifnum;
+    return e;
+  };
+  struct Refusal {
+    std::string path, summary, detail;
+  };
+  struct Check {
+    const char* name;
+    json elements;
+    std::vector<Refusal> refused;
+  };
+  const Check checks[] = {
+      {"distinct numbers", {element(1), element(2)}, {}},
+      {"a number given again",
+       {element(3), element(1), element(3)},
+       {{"ethernet_list.2.ifnum", "Duplicate ethernet interface 3",
+         "The 1st and the 3rd ethernet_list blocks both set interface 3."}}},
+      {"a number given three times",
+       {element(2), element(2), element(2)},
+       {{"ethernet_list.1.ifnum", "Duplicate ethernet interface 2",
+         "The 1st and the 2nd ethernet_list blocks"},
+        {"ethernet_list.2.ifnum", "Duplicate ethernet interface 2",
+         "The 1st and the 3rd ethernet_list blocks"}}},
+      {"two unset numbers are both interface 0",
+       {element(std::nullopt), element(std::nullopt)},
+       {{"ethernet_list.1.ifnum", "Duplicate ethernet interface 0",
+         "an unset ifnum is interface 0"}}},
+      {"an unset number and 0",
+       {element(0), element(std::nullopt)},
+       {{"ethernet_list.1.ifnum", "Duplicate ethernet interface 0", "both set interface 0"}}},
+  };
+  for (const Check& c : checks) {
+    SCOPED_TRACE(c.name);
+    sdk::Diagnostics diags =
+        resource.validate(testsupport::valueOf(resource.schema, {{"ethernet_list", c.elements}}));
+    ASSERT_EQ(diags.items().size(), c.refused.size());
+    for (size_t i = 0; i < c.refused.size(); ++i) {
+      const sdk::Diagnostic& got = diags.items()[i];
+      EXPECT_EQ(got.severity, sdk::Diagnostic::Severity::Error);
+      EXPECT_EQ(sdk::pathText(got.attribute), c.refused[i].path);
+      EXPECT_EQ(got.summary, c.refused[i].summary);
+      EXPECT_NE(got.detail.find(c.refused[i].detail), std::string::npos) << got.detail;
+    }
+  }
+
+  // An interface number that is not known yet (it comes from another resource) is not refused,
+  // even beside a number it may turn out to repeat.
+  sdk::Value two =
+      testsupport::valueOf(resource.schema, {{"ethernet_list", {element(1), element(1)}}});
+  const sdk::Value::Elements& elements = two.attr("ethernet_list").elements();
+  sdk::Value unknownSecond = two.withAttr(
+      "ethernet_list",
+      sdk::Value::List(
+          elements[0].type(),
+          {elements[0], elements[1].withAttr("ifnum", sdk::Value::Unknown(sdk::Type::Number()))}));
+  EXPECT_TRUE(resource.validate(unknownSecond).empty());
+  EXPECT_TRUE(resource
+                  .validate(two.withAttr("ethernet_list",
+                                         sdk::Value::Unknown(two.attr("ethernet_list").type())))
+                  .empty());
 }
 
 // The records the resource leaves empty still follow their tables: every key, in order.
