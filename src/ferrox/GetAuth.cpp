@@ -16,6 +16,23 @@ std::string withoutSecrets(std::string text, std::initializer_list<std::string_v
   return text;
 }
 
+std::optional<std::string> signatureFault(const std::string& signature) {
+  if (signature.size() > kMaxSignatureBytes) {
+    return "a signature of " + std::to_string(signature.size()) + " bytes (at most " +
+           std::to_string(kMaxSignatureBytes) + " are taken)";
+  }
+  for (size_t i = 0; i < signature.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(signature[i]);
+    if (ch >= 0x20 && ch <= 0x7e) continue;
+    const char* what = ch == '\r' || ch == '\n'  ? "a line break (CR or LF)"
+                       : ch < 0x20 || ch == 0x7f ? "a control character"
+                                                 : "a byte that is not ASCII";
+    return "a signature that holds " + std::string(what) + " at byte " + std::to_string(i + 1) +
+           " of " + std::to_string(signature.size()) + " (only printable ASCII is taken)";
+  }
+  return std::nullopt;
+}
+
 Login getAuthHeader(const client::Device& device, const std::string& username,
                     const std::string& password, const std::string& uri) {
   const std::string& host = device.host;
@@ -55,6 +72,10 @@ Login getAuthHeader(const client::Device& device, const std::string& username,
     login.err = client::Error{safe(outcome.describe())};
   } else if (signature.empty()) {
     login.err = client::Error{"The device answered " + res.reply->status + " without a signature."};
+  } else if (std::optional<std::string> fault = signatureFault(signature)) {
+    // Never sent: an Authorization value it cannot be, or one that would inject header lines.
+    login = {"Q42 ", client::Error{"The device answered " + res.reply->status + " with " + *fault +
+                                   "; it cannot be an Authorization value."}};
   }
   return login;
 }

@@ -4,6 +4,7 @@
 // Stateless and thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@ struct Res {
 };
 
 // A login: the Authorization value, and why the login failed unless the reply was a 2xx that
-// decoded and carried a signature. The error's message says why in words for a diagnostic
+// decoded and carried a usable signature. The error's message says why in words for a diagnostic
 // ("The device answered 401 Unauthorized: ..."); it never holds the password, the signature or
 // the Authorization value.
 struct Login {
@@ -44,10 +45,21 @@ struct Login {
   std::optional<client::Error> err;  // absent when the login succeeded
 };
 
+// The longest signature a login takes: far above any real device's, far below what a header
+// line of a request may hold.
+inline constexpr size_t kMaxSignatureBytes = 4096;
+
+// Why a signature cannot be used (nullopt when it can): longer than kMaxSignatureBytes, or
+// holding anything but printable ASCII (0x20 to 0x7E: no CR, LF or other control character, no
+// byte beyond ASCII). The reason names the length or the kind and position of the first bad
+// byte, never the signature's text.
+std::optional<std::string> signatureFault(const std::string& signature);
+
 // One login exchange. The Authorization value is "Q42 " followed by the signature exactly as
-// the device sent it, or "Q42 " alone when the exchange fails, the reply does not decode or it
-// has no signature. Lines: file log "[INFO] host+uri - " + host + uri, DoHttp's lines, and on a
-// failure the lines of its kind.
+// the device sent it, or "Q42 " alone when the exchange fails, the reply does not decode, it
+// has no signature or one that signatureFault refuses (the login then fails with that reason).
+// Lines: file log "[INFO] host+uri - " + host + uri, DoHttp's lines, and on a failure the lines of
+// its kind.
 Login getAuthHeader(const client::Device& device, const std::string& username,
                     const std::string& password, const std::string& uri);
 

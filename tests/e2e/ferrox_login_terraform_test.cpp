@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "ferrox/GetAuth.h"
 #include "support/simulator.h"
 #include "support/terraform.h"
 
@@ -139,6 +142,80 @@ TEST_F(FerroxLoginTerraformE2E, FailedLoginStopsThePlan) {
     EXPECT_EQ((r.out + r.err).find(c.password), std::string::npos) << c.name;
   }
   EXPECT_TRUE(wrongName.requests().empty());
+}
+
+// A login reply whose signature cannot be an Authorization value (empty, longer than the
+// limit, anything but printable ASCII) fails the login with the reason; nothing else is sent,
+// and the signature's text reaches no channel. A signature at the limit works.
+TEST_F(FerroxLoginTerraformE2E, UnusableSignatureFailsTheLogin) {
+  const std::string tfLog = ws->dir() + "/terraform-trace.log";
+  ws->setEnv("TF_LOG", "TRACE");
+  ws->setEnv("TF_LOG_PATH", tfLog);
+  ws->writeConfig(providerBlock(sim.address(), options.password) + kResource);
+  struct Case {
+    const char* name;
+    std::string signature;  // as the reply's JSON writes it
+    std::string secret;     // a part of the signature that must appear nowhere ("" = none)
+    std::string cause;
+  };
+  const std::string limit = std::to_string(ferrox::kMaxSignatureBytes);
+  const Case cases[] = {
+      {"empty", "", "", "200 OK without a signature"},
+      {"line break", "SIGCRLF\\r\\nX-Injected: yes", "SIGCRLF",
+       "a line break (CR or LF) at byte 8 of 24"},
+      {"line feed only", "SIGLF\\nX", "SIGLF", "a line break (CR or LF) at byte 6"},
+      {"tab", "SIGTAB\\tX", "SIGTAB", "a control character at byte 7"},
+      {"escape", "SIGESC\\u001b[2J", "SIGESC", "a control character at byte 7"},
+      {"delete", "SIGDEL\\u007f", "SIGDEL", "a control character at byte 7"},
+      {"not ASCII", "SIGUTF8\xc3\xa9", "SIGUTF8", "a byte that is not ASCII at byte 8"},
+      {"one byte past the limit", "SIGLONG" + std::string(ferrox::kMaxSignatureBytes - 6, 'x'),
+       "SIGLONGxxxx",
+       "a signature of " + std::to_string(ferrox::kMaxSignatureBytes + 1) + " bytes (at most " +
+           limit + " are taken)"},
+      {"70 KB", "SIGHUGE" + std::string(70000, 'y'), "SIGHUGEyyyy",
+       "a signature of 70007 bytes (at most " + limit + " are taken)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.clearFaults();
+    sim.clearRequests();
+    std::filesystem::remove(tfLog);
+    sim.faultWithBody("POST", "/devcfg/v3/auth", 200,
+                      R"({"authresponse":{"signature":")" + c.signature + R"("}})", 100);
+    int code = 0;
+    auto r = ws->plan(&code);
+    EXPECT_EQ(code, 1) << r.out << r.err;
+    std::string shown;  // Terraform wraps long lines: compare with the white space collapsed
+    for (char ch : r.err) {
+      if (ch == '\n') ch = ' ';
+      if (ch != ' ' || shown.empty() || shown.back() != ' ') shown += ch;
+    }
+    EXPECT_NE(shown.find("Error: FERROX login failed"), std::string::npos) << r.err;
+    EXPECT_NE(shown.find("Logging in to the device at " + sim.address() + " failed."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(shown.find(c.cause), std::string::npos) << r.err;
+    EXPECT_EQ(shown.find("Internal error"), std::string::npos) << r.err;
+    // The login, and nothing after it.
+    std::vector<std::string> seen;
+    for (const auto& q : sim.requests()) seen.push_back(q.method + " " + q.path);
+    EXPECT_EQ(seen, std::vector<std::string>{"POST /devcfg/v3/auth"});
+    if (!c.secret.empty()) {
+      EXPECT_EQ((r.out + r.err).find(c.secret), std::string::npos);
+      EXPECT_EQ(ws->fileLog().find(c.secret), std::string::npos);
+      EXPECT_EQ(readAll(tfLog).find(c.secret), std::string::npos);
+    }
+  }
+
+  // A signature of exactly the limit is taken: the apply's requests carry it.
+  SimulatorOptions atLimit;
+  atLimit.signature = std::string(ferrox::kMaxSignatureBytes, 's');
+  Simulator device(atLimit);
+  ws->setEnv("SSL_CERT_FILE", device.caFile());
+  ws->writeConfig(providerBlock(device.address(), atLimit.password) + kResource);
+  auto r = ws->apply();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(device.object("slb/service-group", "sg1").is_null());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "client/Endpoint.h"
+#include "client/ServiceGroup.h"
+#include "client/Session.h"
 #include "ferrox/config.h"
 #include "ferrox/ferrox.h"
 #include "ferrox/provider.h"
@@ -289,6 +291,31 @@ TEST_F(FerroxLoginE2E, ChannelsTraceTheLoginAndNeverTheSecrets) {
       EXPECT_EQ(ch->stdOut.find(secret), std::string::npos) << secret << "\n" << ch->stdOut;
     }
   }
+}
+
+// The new login of an expired session whose reply carries an unusable signature renews
+// nothing: the request keeps its 401 and is not sent again with that signature, and the
+// signature reaches no channel.
+TEST_F(FerroxLoginE2E, RenewalWithAnUnusableSignatureIsRefused) {
+  testsupport::Channels got = testsupport::captureChannels([&] {
+    sdk::ConfigureResult r = configure(block(options.password));
+    if (r.diags.hasError()) return 1;
+    const ferrox::Ferrox& c = ferrox::clientOf(r.meta);
+    client::SessionScope scope(c.Session);
+    sim.addFault(
+        {{"method", "GET"}, {"path", "/devcfg/v3/slb/service-group/"}, {"mode", "expire"}});
+    sim.faultWithBody("POST", "/devcfg/v3/auth", 200,
+                      R"({"authresponse":{"signature":"SIGRENEW\r\nX-Injected: yes"}})");
+    client::Fetched<client::ServiceGroup> read = client::GetSG(c.Token, "sg1", c.device());
+    return read.outcome.status == 401 ? 0 : 2;
+  });
+  EXPECT_EQ(got.exitCode, 0) << got.all();
+  std::vector<std::string> seen;
+  for (const auto& q : sim.requests()) seen.push_back(q.method + " " + q.path);
+  EXPECT_EQ(seen, (std::vector<std::string>{"POST /devcfg/v3/auth",
+                                            "GET /devcfg/v3/slb/service-group/sg1",
+                                            "POST /devcfg/v3/auth"}));
+  EXPECT_EQ(got.all().find("SIGRENEW"), std::string::npos) << got.all();
 }
 
 // A working directory where the file log cannot be created changes nothing for configuration.
