@@ -18,7 +18,7 @@ using testsupport::TerraformWorkspace;
 
 constexpr const char* kPath = "/devcfg/v3/interface/ethernet/";
 
-// The Part's smallest interface: only ifnum, address and mask.
+// The smallest interface: only ifnum, address and mask.
 constexpr const char* kExampleBlock = R"(
   ethernet_list {
     ifnum = 2
