@@ -3,9 +3,11 @@
 // in process, against the device simulator. Each phase runs for 1,000 and for 10,000 members;
 // the figures are the growth between the two divided by the 9,000 elements added, so the
 // process's own baseline drops out: peak resident memory per element (VmHWM, reset before each
-// phase through /proc/self/clear_refs) and the time per element at both sizes (equal when the
-// time is linear).
+// phase through /proc/self/clear_refs, after the allocator has given back the memory earlier
+// phases freed, so that a phase cannot hide its peak in memory freed before it) and the time
+// per element at both sizes (equal when the time is linear).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,6 +38,7 @@ struct Cost {
   double seconds = 0;
 };
 Cost measure(const std::function<void()>& run) {
+  malloc_trim(0);
   { std::ofstream("/proc/self/clear_refs") << "5"; }  // VmHWM := VmRSS
   long before = statusKiB("VmRSS:");
   auto start = std::chrono::steady_clock::now();
@@ -73,7 +76,10 @@ Phases run(testsupport::Simulator& sim, int members) {
 
   nlohmann::json doc = {{"name", "sg" + std::to_string(members)}, {"protocol", "tcp"}};
   for (int i = 0; i < members; ++i) {
-    doc["member_list"].push_back({{"name", "s" + std::to_string(i)}, {"port", 80 + i % 1000}});
+    // As Terraform sends a configuration: a block it does not hold is an empty list.
+    doc["member_list"].push_back({{"name", "s" + std::to_string(i)},
+                                  {"port", 80 + i % 1000},
+                                  {"sampling_enable", nlohmann::json::array()}});
   }
   sdk::Value none = sdk::Value::Null(t);
   auto config = sdk::encodeDynamic(fromJson(t, doc));

@@ -112,15 +112,11 @@ sdk::Value stringValue(const nlohmann::json& v) {
   return sdk::Value::Null(sdk::Type::String());
 }
 
-sdk::Value blockValue(const sdk::SchemaMap& schema, sdk::Value::Elements elements) {
-  return sdk::Value::List(sdk::ImpliedType(schema), std::move(elements));
-}
-
-sdk::Value objectValue(const sdk::SchemaMap& schema, sdk::Value::Attributes attributes) {
-  for (const auto& [name, s] : schema) {
-    if (!attributes.count(name)) attributes.emplace(name, sdk::Value::Null(sdk::TypeOf(s)));
-  }
-  return sdk::Value::Object(sdk::ImpliedType(schema), std::move(attributes));
+sdk::Value::Elements nullAttributes(const sdk::Type& type) {
+  sdk::Value::Elements values;
+  values.reserve(type.attributes().size());
+  for (const auto& [name, t] : type.attributes()) values.push_back(sdk::Value::Null(t));
+  return values;
 }
 
 }  // namespace detail

@@ -76,6 +76,10 @@ void readRecord(const sdk::Value& block, const sdk::SchemaMap& schema, R& record
 
 template <client::wire::Record R>
 sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema);
+// The same with `schema`'s implied type at hand (the values of a block share their type).
+template <client::wire::Record R>
+sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema,
+                        const sdk::Type& type);
 
 // The attribute values of the record under `wrapper` in a whole parsed document
 // ({"server":{...}}): attributesOf of that record (of an empty one when the key is missing).
@@ -118,10 +122,8 @@ int64_t intOf(const sdk::Value& v);               // 0 unless a whole number wit
 std::string stringOf(const sdk::Value& v);        // "" unless a string
 sdk::Value intValue(const nlohmann::json& v);     // null unless a JSON integer within int64_t
 sdk::Value stringValue(const nlohmann::json& v);  // null unless a JSON string
-// The value of a block attribute holding `elements` (objects of `schema`'s type).
-sdk::Value blockValue(const sdk::SchemaMap& schema, sdk::Value::Elements elements);
-// The object of `schema`'s type from these attributes, the missing ones null.
-sdk::Value objectValue(const sdk::SchemaMap& schema, sdk::Value::Attributes attributes);
+// One null value per attribute of the object type `type`, in its order.
+sdk::Value::Elements nullAttributes(const sdk::Type& type);
 
 }  // namespace detail
 
@@ -194,39 +196,48 @@ void readRecord(const sdk::Value& block, const sdk::SchemaMap& schema, R& record
 }
 
 template <client::wire::Record R>
-sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema) {
-  sdk::Value::Attributes attributes;
+sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema,
+                        const sdk::Type& type) {
+  sdk::Value::Elements values = detail::nullAttributes(type);
   detail::forEachField(
       [&](const auto& field) {
         if (field.marks & (client::wire::kPrivate | client::wire::kNotRead)) return;
         const std::string name = attributeOf(field.key);
         auto it = schema.find(name);
-        if (it == schema.end()) return;
+        std::optional<size_t> index = type.attributeIndex(name);
+        if (it == schema.end() || !index) return;
         const nlohmann::json* v = memberOf(object, field.key);
         using M = std::remove_cvref_t<decltype(std::declval<R&>().*(field.member))>;
         if constexpr (std::is_same_v<M, int64_t>) {
-          if (v) attributes.emplace(name, detail::intValue(*v));
+          if (v) values[*index] = detail::intValue(*v);
         } else if constexpr (std::is_same_v<M, std::string>) {
-          if (v) attributes.emplace(name, detail::stringValue(*v));
+          if (v) values[*index] = detail::stringValue(*v);
         } else {
           using N = detail::Nested<M>;
           using E = typename N::Record;
           const sdk::SchemaMap& element = *it->second.elem;
+          const sdk::Type& elementType = values[*index].type().element();
           sdk::Value::Elements entries;
           if constexpr (N::list) {
             if (!v || !v->is_array()) return;
+            entries.reserve(v->size());
             for (const nlohmann::json& entry : *v) {
-              entries.push_back(attributesOf<E>(entry, element));
+              entries.push_back(attributesOf<E>(entry, element, elementType));
             }
           } else {
             if (!v || !v->is_object()) return;
-            entries.push_back(attributesOf<E>(*v, element));
+            entries.push_back(attributesOf<E>(*v, element, elementType));
           }
-          attributes.emplace(name, detail::blockValue(element, std::move(entries)));
+          values[*index] = sdk::Value::List(elementType, std::move(entries));
         }
       },
       client::wire::fields<R>);
-  return detail::objectValue(schema, std::move(attributes));
+  return sdk::Value::ObjectInTypeOrder(type, std::move(values));
+}
+
+template <client::wire::Record R>
+sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema) {
+  return attributesOf<R>(object, schema, sdk::ImpliedType(schema));
 }
 
 template <client::wire::Record R>

@@ -26,16 +26,49 @@ bool unset(const sdk::Value& v) {
   }
 }
 
+sdk::Value asStateOf(const sdk::Value& device, const sdk::SchemaMap& schema, const sdk::Type& type);
+
 sdk::Value refreshedBlock(const sdk::Value& recorded, const sdk::Value& device,
                           const sdk::SchemaMap& element) {
   if (unset(recorded) || device.isNull() || !device.isKnown()) return recorded;
+  const sdk::Type& elementType = recorded.type().element();
   const sdk::Value::Elements& mine = recorded.elements();
+  const sdk::Value::Elements& theirs = device.elements();
   sdk::Value::Elements out;
-  for (size_t i = 0; i < device.elements().size(); ++i) {
-    const sdk::Value& theirs = device.elements()[i];
-    out.push_back(i < mine.size() ? refreshed(mine[i], theirs, element) : asState(theirs, element));
+  out.reserve(theirs.size());
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    if (i >= mine.size()) {
+      out.push_back(asStateOf(theirs[i], element, elementType));
+      continue;
+    }
+    sdk::Value entry = refreshed(mine[i], theirs[i], element);
+    out.push_back(entry == mine[i] ? mine[i] : std::move(entry));  // unchanged: shared
   }
-  return sdk::Value::List(sdk::ImpliedType(element), std::move(out));
+  if (out == mine) return recorded;
+  return sdk::Value::List(elementType, std::move(out));
+}
+
+sdk::Value asStateOf(const sdk::Value& device, const sdk::SchemaMap& schema,
+                     const sdk::Type& type) {
+  sdk::Value::Elements out;
+  out.reserve(type.attributes().size());
+  for (const auto& [name, t] : type.attributes()) {
+    const sdk::Value& v = device.isNull() ? device : device.attr(name);
+    auto s = schema.find(name);
+    if (s != schema.end() && isBlock(s->second)) {
+      sdk::Value::Elements entries;
+      if (!v.isNull() && v.isKnown()) {
+        entries.reserve(v.elements().size());
+        for (const sdk::Value& e : v.elements()) {
+          entries.push_back(asStateOf(e, *s->second.elem, t.element()));
+        }
+      }
+      out.push_back(sdk::Value::List(t.element(), std::move(entries)));
+    } else {
+      out.push_back(v.isNull() ? sdk::Value::Null(t) : v);
+    }
+  }
+  return sdk::Value::ObjectInTypeOrder(type, std::move(out));
 }
 
 }  // namespace
@@ -43,38 +76,26 @@ sdk::Value refreshedBlock(const sdk::Value& recorded, const sdk::Value& device,
 sdk::Value refreshed(const sdk::Value& recorded, const sdk::Value& device,
                      const sdk::SchemaMap& schema) {
   if (recorded.isNull() || !recorded.isKnown()) return recorded;
-  sdk::Value::Attributes out;
-  for (const auto& [name, s] : schema) {
-    const sdk::Value& mine = recorded.attr(name);
+  sdk::Value::Elements out;
+  out.reserve(recorded.attributes().size());
+  for (const auto& [name, mine] : recorded.attributes()) {
+    auto s = schema.find(name);
     const sdk::Value& theirs = device.isNull() ? device : device.attr(name);
-    if (isBlock(s)) {
-      out.emplace(name, refreshedBlock(mine, theirs, *s.elem));
+    if (s == schema.end()) {
+      out.push_back(mine);  // outside the schema (the implicit "id"): as recorded
+    } else if (isBlock(s->second)) {
+      out.push_back(refreshedBlock(mine, theirs, *s->second.elem));
     } else if (unset(mine) || theirs.isNull() || !theirs.isKnown()) {
-      out.emplace(name, mine);
+      out.push_back(mine);
     } else {
-      out.emplace(name, theirs);
+      out.push_back(theirs);
     }
   }
-  // Attributes outside the schema (the implicit "id") stay as recorded.
-  for (const auto& [name, v] : recorded.attributes()) out.emplace(name, v);
-  return sdk::Value::Object(recorded.type(), std::move(out));
+  return sdk::Value::ObjectInTypeOrder(recorded.type(), std::move(out));
 }
 
 sdk::Value asState(const sdk::Value& device, const sdk::SchemaMap& schema) {
-  sdk::Value::Attributes out;
-  for (const auto& [name, s] : schema) {
-    const sdk::Value& v = device.isNull() ? device : device.attr(name);
-    if (isBlock(s)) {
-      sdk::Value::Elements entries;
-      if (!v.isNull() && v.isKnown()) {
-        for (const sdk::Value& e : v.elements()) entries.push_back(asState(e, *s.elem));
-      }
-      out.emplace(name, sdk::Value::List(sdk::ImpliedType(*s.elem), std::move(entries)));
-    } else {
-      out.emplace(name, v.isNull() ? sdk::Value::Null(sdk::TypeOf(s)) : v);
-    }
-  }
-  return sdk::Value::Object(sdk::ImpliedType(schema), std::move(out));
+  return asStateOf(device, schema, sdk::ImpliedType(schema));
 }
 
 void setAttributes(sdk::ResourceData& d, const sdk::Value& value) {

@@ -30,19 +30,22 @@ bool isKnownOf(const Value& v, Type::Kind kind) {
   return !v.isNull() && v.isKnown() && v.type().kind() == kind;
 }
 
-Value zeroFilled(const Value& v, const Schema& s);
+Value zeroFilled(const Value& v, const Schema& s, const Type& type);
 
-// A whole element: every key of the element schema, unset ones as zero values.
-Value zeroFilledObject(const Value& v, const SchemaMap& schema) {
+// A whole element: every key of the element schema, unset ones as zero values. `type` is the
+// element schema's implied type.
+Value zeroFilledObject(const Value& v, const SchemaMap& schema, const Type& type) {
   bool known = isKnownOf(v, Type::Kind::Object);
-  Value::Attributes attrs;
-  for (const auto& [name, s] : schema) {
-    attrs.emplace(name, zeroFilled(known ? v.attr(name) : Value(), s));
+  Value::Elements values;
+  values.reserve(schema.size());
+  for (const auto& [name, at] : type.attributes()) {
+    values.push_back(zeroFilled(known ? v.attr(name) : Value(), schema.at(name), at));
   }
-  return Value::Object(ImpliedType(schema), std::move(attrs));
+  return Value::ObjectInTypeOrder(type, std::move(values));
 }
 
-Value zeroFilled(const Value& v, const Schema& s) {
+// `type` is the attribute's type (TypeOf(s)).
+Value zeroFilled(const Value& v, const Schema& s, const Type& type) {
   switch (s.kind) {
     case Schema::Kind::String:
       return isKnownOf(v, Type::Kind::String) ? v : Value::String("");
@@ -55,9 +58,10 @@ Value zeroFilled(const Value& v, const Schema& s) {
       const SchemaMap& elem = s.elem ? *s.elem : kEmpty;
       Value::Elements out;
       if (isKnownOf(v, Type::Kind::List)) {
-        for (const auto& e : v.elements()) out.push_back(zeroFilledObject(e, elem));
+        out.reserve(v.elements().size());
+        for (const auto& e : v.elements()) out.push_back(zeroFilledObject(e, elem, type.element()));
       }
-      return Value::List(ImpliedType(elem), std::move(out));
+      return Value::List(type.element(), std::move(out));
     }
   }
   return Value();
@@ -71,6 +75,7 @@ bool fail(std::string* problem, const std::string& path, const std::string& what
   return false;
 }
 
+// A value that fits is kept as it is (shared); one that fits once converted is rebuilt.
 bool conformElement(const SchemaMap& schema, const Type& type, const Value& v,
                     const std::string& path, Value& out, std::string* problem) {
   if (!v.isKnown() || v.isNull() || v.type().kind() != Type::Kind::Object) {
@@ -82,13 +87,17 @@ bool conformElement(const SchemaMap& schema, const Type& type, const Value& v,
   for (const auto& [name, _] : v.attributes()) {
     if (!schema.count(name)) return fail(problem, path, "no attribute \"" + name + "\"");
   }
-  Value::Attributes attrs;
+  bool same = v.type() == type;
+  Value::Elements values;
+  values.reserve(schema.size());
   for (const auto& [name, s] : schema) {
     Value a;
-    if (!conformInto(s, v.attr(name), path + "." + name, a, problem)) return false;
-    attrs.emplace(name, std::move(a));
+    const Value& given = v.attr(name);
+    if (!conformInto(s, given, path + "." + name, a, problem)) return false;
+    same = same && a == given;
+    values.push_back(std::move(a));
   }
-  out = Value::Object(type, std::move(attrs));
+  out = same ? v : Value::ObjectInTypeOrder(type, std::move(values));
   return true;
 }
 
@@ -124,6 +133,7 @@ bool conformInto(const Schema& s, const Value& v, const std::string& path, Value
       static const SchemaMap kEmpty;
       const SchemaMap& elem = s.elem ? *s.elem : kEmpty;
       Type type = ImpliedType(elem);
+      bool same = v.type().element() == type;
       Value::Elements elements;
       elements.reserve(v.elements().size());
       for (size_t i = 0; i < v.elements().size(); ++i) {
@@ -132,9 +142,10 @@ bool conformInto(const Schema& s, const Value& v, const std::string& path, Value
                             problem)) {
           return false;
         }
+        same = same && e == v.elements()[i];
         elements.push_back(std::move(e));
       }
-      out = Value::List(type, std::move(elements));
+      out = same ? v : Value::List(type, std::move(elements));
       return true;
     }
   }
@@ -176,7 +187,7 @@ Value ResourceData::Get(std::string_view path) const {
         v = &defaulted;
       }
     }
-    if (i + 1 == parts.size()) return zeroFilled(*v, s);
+    if (i + 1 == parts.size()) return zeroFilled(*v, s, TypeOf(s));
     if (s.kind != Schema::Kind::List || !s.elem) return Value();
     ++i;
     bool known = isKnownOf(*v, Type::Kind::List);
@@ -187,7 +198,7 @@ Value ResourceData::Get(std::string_view path) const {
     std::optional<size_t> index = parseIndex(parts[i]);
     if (!index) return Value();
     const Value* element = known && *index < v->elements().size() ? &v->elements()[*index] : &kNull;
-    if (i + 1 == parts.size()) return zeroFilledObject(*element, *s.elem);
+    if (i + 1 == parts.size()) return zeroFilledObject(*element, *s.elem, ImpliedType(*s.elem));
     schema = s.elem.get();
     current = element;
   }

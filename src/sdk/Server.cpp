@@ -247,11 +247,14 @@ PlanChangeResponse ProviderServer::PlanResourceChange(const std::string& type,
     const ResourceEntry* e = entry(type, r.diags);
     if (!e) return r;
     const char* rpc = "PlanResourceChange";
+    // The configuration is only checked: decoded first and dropped, so that it is never held
+    // beside the other values (its diagnostic still comes last).
+    Diagnostics configDiags;
+    bool configFits = decodeField(e->type, config, "config", rpc, configDiags).has_value();
     std::optional<Value> p = decodeField(e->type, prior, "prior_state", rpc, r.diags);
     std::optional<Value> n = decodeField(e->type, proposed, "proposed_new_state", rpc, r.diags);
-    std::optional<Value> c = decodeField(e->type, config, "config", rpc, r.diags);
-    if (!p || !n || !c) return r;
-    c.reset();  // only checked: not held while the rules and callbacks run
+    r.diags.add(configDiags);
+    if (!p || !n || !configFits) return r;
     return planChange(*e, *p, *n, priorPrivate);
   });
 }
@@ -266,11 +269,14 @@ ApplyChangeResponse ProviderServer::ApplyResourceChange(const std::string& type,
     const ResourceEntry* e = entry(type, r.diags);
     if (!e) return r;
     const char* rpc = "ApplyResourceChange";
+    // The configuration is only checked: decoded first and dropped, so that it is never held
+    // beside the other values (its diagnostic still comes last).
+    Diagnostics configDiags;
+    bool configFits = decodeField(e->type, config, "config", rpc, configDiags).has_value();
     std::optional<Value> p = decodeField(e->type, prior, "prior_state", rpc, r.diags);
     std::optional<Value> n = decodeField(e->type, planned, "planned_state", rpc, r.diags);
-    std::optional<Value> c = decodeField(e->type, config, "config", rpc, r.diags);
-    if (!p || !n || !c) return r;
-    c.reset();  // only checked: not held while the rules and callbacks run
+    r.diags.add(configDiags);
+    if (!p || !n || !configFits) return r;
     std::shared_ptr<const Meta> m = meta();
     return applyChange(*e, *p, *n, plannedPrivate, m.get());
   });
