@@ -1,5 +1,7 @@
-// The msgpack form of values (tfplugin5 value format), on top of msgpack-cxx.
+// The msgpack form of values (tfplugin5 value format): written with msgpack-cxx's packer, read
+// item by item straight into values (no intermediate object tree).
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <msgpack.hpp>
 
@@ -13,7 +15,12 @@ constexpr int kMaxDepth = 100;
 
 // ---- encoding --------------------------------------------------------------------------------
 
-using Packer = msgpack::packer<msgpack::sbuffer>;
+// Packs straight into the answer's string (no intermediate buffer to copy from).
+struct StringStream {
+  std::string& out;
+  void write(const char* data, size_t size) { out.append(data, size); }
+};
+using Packer = msgpack::packer<StringStream>;
 
 void packString(Packer& pk, const std::string& s) {
   pk.pack_str(static_cast<uint32_t>(s.size()));
@@ -102,27 +109,210 @@ void pack(Packer& pk, const Value& v, const Type& expected) {
 
 // ---- decoding --------------------------------------------------------------------------------
 
+// One msgpack item: a scalar, the header of an array or map (its items follow), or the bytes of
+// a string, binary or extension.
+struct Item {
+  enum class Kind { Nil, Bool, Unsigned, Signed, Float, Str, Bin, Array, Map, Ext };
+  Kind kind = Kind::Nil;
+  bool boolean = false;
+  uint64_t u = 0;          // Unsigned
+  int64_t i = 0;           // Signed (always negative: non-negative integers are Unsigned)
+  double f = 0;            // Float (float32 widened)
+  std::string_view bytes;  // Str, Bin, Ext (the data after the extension's type code)
+  uint32_t count = 0;      // Array items, Map pairs
+};
+
+// Reads the items of msgpack bytes in order, without building anything. Lengths and counts are
+// checked against the bytes left, so that a forged one cannot make a reader allocate more than
+// the bytes could hold.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  bool atEnd() const { return pos_ == bytes_.size(); }
+  size_t left() const { return bytes_.size() - pos_; }
+
+  // The next item; nullopt (with `problem` set) when the bytes end early or are not msgpack.
+  std::optional<Item> next() {
+    uint64_t b = 0;
+    if (!take(1, b)) return std::nullopt;
+    Item it;
+    if (b <= 0x7f) return unsignedItem(b);
+    if (b >= 0xe0) return signedItem(static_cast<int8_t>(b));
+    if (b <= 0x8f) return header(Item::Kind::Map, b & 0x0f);
+    if (b <= 0x9f) return header(Item::Kind::Array, b & 0x0f);
+    if (b <= 0xbf) return data(Item::Kind::Str, b & 0x1f);
+    uint64_t n = 0;
+    switch (b) {
+      case 0xc0:
+        return it;
+      case 0xc2:
+      case 0xc3:
+        it.kind = Item::Kind::Bool;
+        it.boolean = b == 0xc3;
+        return it;
+      case 0xc4:
+      case 0xc5:
+      case 0xc6:
+        if (!take(size_t{1} << (b - 0xc4), n)) return std::nullopt;
+        return data(Item::Kind::Bin, n);
+      case 0xc7:
+      case 0xc8:
+      case 0xc9:
+        if (!take(size_t{1} << (b - 0xc7), n)) return std::nullopt;
+        return extension(n);
+      case 0xca: {
+        if (!take(4, n)) return std::nullopt;
+        float f;
+        uint32_t bits = static_cast<uint32_t>(n);
+        std::memcpy(&f, &bits, sizeof f);
+        return floatItem(f);
+      }
+      case 0xcb: {
+        if (!take(8, n)) return std::nullopt;
+        double d;
+        std::memcpy(&d, &n, sizeof d);
+        return floatItem(d);
+      }
+      case 0xcc:
+      case 0xcd:
+      case 0xce:
+      case 0xcf:
+        if (!take(size_t{1} << (b - 0xcc), n)) return std::nullopt;
+        return unsignedItem(n);
+      case 0xd0:
+      case 0xd1:
+      case 0xd2:
+      case 0xd3: {
+        size_t width = size_t{1} << (b - 0xd0);
+        if (!take(width, n)) return std::nullopt;
+        int64_t v = width == 8 ? static_cast<int64_t>(n) : signExtended(n, width);
+        return v < 0 ? signedItem(v) : unsignedItem(static_cast<uint64_t>(v));
+      }
+      case 0xd4:
+      case 0xd5:
+      case 0xd6:
+      case 0xd7:
+      case 0xd8:
+        return extension(size_t{1} << (b - 0xd4));
+      case 0xd9:
+      case 0xda:
+      case 0xdb:
+        if (!take(size_t{1} << (b - 0xd9), n)) return std::nullopt;
+        return data(Item::Kind::Str, n);
+      case 0xdc:
+      case 0xdd:
+        if (!take(size_t{2} << (b - 0xdc), n)) return std::nullopt;
+        return header(Item::Kind::Array, n);
+      case 0xde:
+      case 0xdf:
+        if (!take(size_t{2} << (b - 0xde), n)) return std::nullopt;
+        return header(Item::Kind::Map, n);
+      default:  // 0xc1 is never used
+        return malformed("parse error");
+    }
+  }
+
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::nullopt_t malformed(const char* what) {
+    problem_ = what;
+    return std::nullopt;
+  }
+  // Reads a big-endian unsigned integer of `width` bytes.
+  bool take(size_t width, uint64_t& out) {
+    if (left() < width) {
+      malformed("insufficient bytes");
+      return false;
+    }
+    out = 0;
+    for (size_t k = 0; k < width; ++k) out = out << 8 | static_cast<uint8_t>(bytes_[pos_ + k]);
+    pos_ += width;
+    return true;
+  }
+  static int64_t signExtended(uint64_t n, size_t width) {
+    uint64_t sign = uint64_t{1} << (width * 8 - 1);
+    return static_cast<int64_t>((n ^ sign) - sign);
+  }
+  static Item unsignedItem(uint64_t v) {
+    Item it;
+    it.kind = Item::Kind::Unsigned;
+    it.u = v;
+    return it;
+  }
+  static Item signedItem(int64_t v) {
+    Item it;
+    it.kind = Item::Kind::Signed;
+    it.i = v;
+    return it;
+  }
+  static Item floatItem(double v) {
+    Item it;
+    it.kind = Item::Kind::Float;
+    it.f = v;
+    return it;
+  }
+  std::optional<Item> header(Item::Kind kind, uint64_t count) {
+    // Every item takes at least one byte (a map pair two).
+    if (count > left() / (kind == Item::Kind::Map ? 2 : 1)) return malformed("insufficient bytes");
+    Item it;
+    it.kind = kind;
+    it.count = static_cast<uint32_t>(count);
+    return it;
+  }
+  std::optional<Item> data(Item::Kind kind, uint64_t size) {
+    if (size > left()) return malformed("insufficient bytes");
+    Item it;
+    it.kind = kind;
+    it.bytes = bytes_.substr(pos_, size);
+    pos_ += size;
+    return it;
+  }
+  std::optional<Item> extension(uint64_t size) {
+    uint64_t code = 0;
+    if (!take(1, code)) return std::nullopt;
+    return data(Item::Kind::Ext, size);
+  }
+
+  std::string_view bytes_;
+  size_t pos_ = 0;
+  std::string problem_;
+};
+
+bool isUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = util::utf8::validSequence(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Decodes values straight from the reader's items, against the expected type.
 class Decoder {
  public:
-  explicit Decoder(DecodeError* err) : err_(err) {}
+  Decoder(Reader& in, DecodeError* err) : in_(in), err_(err) {}
 
-  std::optional<Value> decode(const Type& type, const msgpack::object& o, int depth) {
+  std::optional<Value> decode(const Type& type, int depth) {
     if (depth > kMaxDepth) return fail("the value is nested too deeply");
-    if (o.type == msgpack::type::NIL) return Value::Null(type);
-    if (o.type == msgpack::type::EXT) return Value::Unknown(type);  // refinements ignored
+    std::optional<Item> item = in_.next();
+    if (!item) return malformed();
+    const Item& o = *item;
+    if (o.kind == Item::Kind::Nil) return Value::Null(type);
+    if (o.kind == Item::Kind::Ext) return Value::Unknown(type);  // refinements ignored
     switch (type.kind()) {
       case Type::Kind::String:
-        if (std::optional<std::string> s = text(o)) {
+        if (const std::string_view* s = text(o)) {
           // Terraform's strings are always UTF-8 (as they are in JSON, where the parser
           // refuses anything else); other bytes would be stored by Terraform as U+FFFD.
-          if (util::utf8::sanitize(*s) != *s) return fail("a string must be valid UTF-8");
-          return Value::String(std::move(*s));
+          if (!isUtf8(*s)) return fail("a string must be valid UTF-8");
+          return Value::String(std::string(*s));
         }
         return fail("a string is required");
       case Type::Kind::Number:
         return number(o);
       case Type::Kind::Bool:
-        if (o.type == msgpack::type::BOOLEAN) return Value::Bool(o.via.boolean);
+        if (o.kind == Item::Kind::Bool) return Value::Bool(o.boolean);
         return fail("a bool is required");
       case Type::Kind::List:
       case Type::Kind::Set:
@@ -145,45 +335,45 @@ class Decoder {
     }
     return std::nullopt;
   }
-
-  std::optional<std::string> text(const msgpack::object& o) {
-    if (o.type == msgpack::type::STR) return std::string(o.via.str.ptr, o.via.str.size);
-    if (o.type == msgpack::type::BIN) return std::string(o.via.bin.ptr, o.via.bin.size);
+  // Malformed bytes are reported for the whole value, as a parser would before any decoding.
+  std::nullopt_t malformed() {
+    if (err_) *err_ = {"malformed msgpack: " + in_.problem(), {}};
     return std::nullopt;
   }
 
-  std::optional<Value> number(const msgpack::object& o) {
-    switch (o.type) {
-      case msgpack::type::POSITIVE_INTEGER:
-        if (o.via.u64 <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-          return Value::Int(static_cast<int64_t>(o.via.u64));
+  static const std::string_view* text(const Item& o) {
+    return o.kind == Item::Kind::Str || o.kind == Item::Kind::Bin ? &o.bytes : nullptr;
+  }
+
+  std::optional<Value> number(const Item& o) {
+    switch (o.kind) {
+      case Item::Kind::Unsigned:
+        if (o.u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+          return Value::Int(static_cast<int64_t>(o.u));
         }
-        return Value::NumberVal(*Number::parse(std::to_string(o.via.u64)));
-      case msgpack::type::NEGATIVE_INTEGER:
-        return Value::Int(o.via.i64);
-      case msgpack::type::FLOAT32:
-      case msgpack::type::FLOAT64:
-        if (std::isnan(o.via.f64)) return fail("a number is required, not NaN");
-        return Value::NumberVal(Number::fromDouble(o.via.f64));
-      case msgpack::type::STR:
-        if (auto n = Number::parse(std::string_view(o.via.str.ptr, o.via.str.size))) {
-          return Value::NumberVal(*n);
-        }
+        return Value::NumberVal(*Number::parse(std::to_string(o.u)));
+      case Item::Kind::Signed:
+        return Value::Int(o.i);
+      case Item::Kind::Float:
+        if (std::isnan(o.f)) return fail("a number is required, not NaN");
+        return Value::NumberVal(Number::fromDouble(o.f));
+      case Item::Kind::Str:
+        if (auto n = Number::parse(o.bytes)) return Value::NumberVal(*n);
         return fail("a number is required");
       default:
         return fail("a number is required");
     }
   }
 
-  std::optional<Value> collection(const Type& type, const msgpack::object& o, int depth) {
+  std::optional<Value> collection(const Type& type, const Item& o, int depth) {
     bool isSet = type.kind() == Type::Kind::Set;
-    if (o.type != msgpack::type::ARRAY)
+    if (o.kind != Item::Kind::Array)
       return fail(isSet ? "a set is required" : "a list is required");
     Value::Elements elements;
-    elements.reserve(o.via.array.size);
-    for (uint32_t i = 0; i < o.via.array.size; ++i) {
+    elements.reserve(o.count);
+    for (uint32_t i = 0; i < o.count; ++i) {
       path_.push_back({PathStep::Kind::Index, "", static_cast<int64_t>(i)});
-      std::optional<Value> e = decode(type.element(), o.via.array.ptr[i], depth + 1);
+      std::optional<Value> e = decode(type.element(), depth + 1);
       path_.pop_back();
       if (!e) return std::nullopt;
       if (isSet) {
@@ -197,55 +387,70 @@ class Decoder {
     return Value::List(type.element(), std::move(elements));
   }
 
-  std::optional<Value> map(const Type& type, const msgpack::object& o, int depth) {
-    if (o.type != msgpack::type::MAP) return fail("a map is required");
+  // A map key or an attribute name: a string (or binary) item; nullopt after failing with
+  // `notText` when it is another item.
+  std::optional<std::string_view> name(const char* notText) {
+    std::optional<Item> key = in_.next();
+    if (!key) return malformed();
+    if (const std::string_view* s = text(*key)) return *s;
+    return fail(notText);
+  }
+
+  std::optional<Value> map(const Type& type, const Item& o, int depth) {
+    if (o.kind != Item::Kind::Map) return fail("a map is required");
     Value::Attributes entries;
-    for (uint32_t i = 0; i < o.via.map.size; ++i) {
-      std::optional<std::string> key = text(o.via.map.ptr[i].key);
-      if (!key) return fail("a map key must be a string");
-      path_.push_back({PathStep::Kind::Key, *key, 0});
-      std::optional<Value> e = decode(type.element(), o.via.map.ptr[i].val, depth + 1);
+    for (uint32_t i = 0; i < o.count; ++i) {
+      std::optional<std::string_view> key = name("a map key must be a string");
+      if (!key) return std::nullopt;
+      path_.push_back({PathStep::Kind::Key, std::string(*key), 0});
+      std::optional<Value> e = decode(type.element(), depth + 1);
       path_.pop_back();
       if (!e) return std::nullopt;
-      entries.insert_or_assign(*key, std::move(*e));
+      entries.insert_or_assign(std::string(*key), std::move(*e));
     }
     return Value::Map(type.element(), std::move(entries));
   }
 
-  std::optional<Value> object(const Type& type, const msgpack::object& o, int depth) {
+  std::optional<Value> object(const Type& type, const Item& o, int depth) {
     const Type::Attributes& want = type.attributes();
-    if (o.type != msgpack::type::MAP) return fail("an object is required");
-    if (o.via.map.size != want.size()) {
+    if (o.kind != Item::Kind::Map) return fail("an object is required");
+    if (o.count != want.size()) {
       return fail("an object with " + std::to_string(want.size()) + " attributes is required (" +
-                  std::to_string(o.via.map.size) + " given)");
+                  std::to_string(o.count) + " given)");
     }
-    Value::Attributes attrs;
-    for (uint32_t i = 0; i < o.via.map.size; ++i) {
-      std::optional<std::string> key = text(o.via.map.ptr[i].key);
-      if (!key) return fail("an attribute name must be a string");
-      auto it = want.find(*key);
-      if (it == want.end()) return fail("unsupported attribute \"" + *key + "\"");
-      if (attrs.count(*key)) return fail("duplicate attribute \"" + *key + "\"");
-      path_.push_back({PathStep::Kind::Attribute, *key, 0});
-      std::optional<Value> a = decode(it->second, o.via.map.ptr[i].val, depth + 1);
+    Value::Elements values(want.size());
+    std::vector<bool> seen(want.size());
+    for (uint32_t i = 0; i < o.count; ++i) {
+      std::optional<std::string_view> key = name("an attribute name must be a string");
+      if (!key) return std::nullopt;
+      std::optional<size_t> index = type.attributeIndex(*key);
+      if (!index) return fail("unsupported attribute \"" + std::string(*key) + "\"");
+      if (seen[*index]) return fail("duplicate attribute \"" + std::string(*key) + "\"");
+      seen[*index] = true;
+      const std::string& attribute = type.attributeNames()[*index];
+      path_.push_back({PathStep::Kind::Attribute, attribute, 0});
+      std::optional<Value> a = decode(want.at(attribute), depth + 1);
       path_.pop_back();
       if (!a) return std::nullopt;
-      attrs.emplace(*key, std::move(*a));
+      values[*index] = std::move(*a);
     }
-    return Value::Object(type, std::move(attrs));
+    return Value::ObjectInTypeOrder(type, std::move(values));
   }
 
-  std::optional<Value> dynamic(const msgpack::object& o, int depth) {
-    if (o.type != msgpack::type::ARRAY || o.via.array.size != 2) {
+  std::optional<Value> dynamic(const Item& o, int depth) {
+    if (o.kind != Item::Kind::Array || o.count != 2) {
       return fail("a dynamic value must be a two-element array");
     }
-    std::optional<std::string> typeJson = text(o.via.array.ptr[0]);
+    std::optional<Item> typeItem = in_.next();
+    if (!typeItem) return malformed();
+    const std::string_view* typeJson = text(*typeItem);
     if (!typeJson) return fail("the type of a dynamic value must be its type JSON");
     std::optional<Type> type = Type::fromJson(*typeJson);
     if (!type) return fail("invalid type JSON in a dynamic value");
-    return decode(*type, o.via.array.ptr[1], depth + 1);
+    return decode(*type, depth + 1);
   }
 
+  Reader& in_;
   DecodeError* err_;
   AttributePath path_;
 };
@@ -253,10 +458,11 @@ class Decoder {
 }  // namespace
 
 std::string encodeMsgpack(const Value& v) {
-  msgpack::sbuffer buffer;
-  Packer pk(buffer);
+  std::string out;
+  StringStream stream{out};
+  msgpack::packer<StringStream> pk(stream);
   pack(pk, v, v.type());
-  return std::string(buffer.data(), buffer.size());
+  return out;
 }
 
 std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, DecodeError* err) {
@@ -267,25 +473,13 @@ std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, Dec
     e->message = "no msgpack bytes";
     return std::nullopt;
   }
-  try {
-    // Every count is bounded by the input size, so a forged length cannot make us allocate
-    // more than the bytes could hold.
-    size_t n = bytes.size();
-    msgpack::unpack_limit limit(n, n, n, n, n, kMaxDepth);
-    size_t offset = 0;
-    msgpack::object_handle handle =
-        msgpack::unpack(bytes.data(), bytes.size(), offset, nullptr, nullptr, limit);
-    if (offset != bytes.size()) {
-      e->message = "unexpected bytes after the value";
-      return std::nullopt;
-    }
-    return Decoder(e).decode(type, handle.get(), 0);
-  } catch (const std::exception& ex) {
-    e->message = std::string("malformed msgpack: ") + ex.what();
-  } catch (...) {
-    e->message = "malformed msgpack";
+  Reader in(bytes);
+  std::optional<Value> v = Decoder(in, e).decode(type, 0);
+  if (v && !in.atEnd()) {
+    e->message = "unexpected bytes after the value";
+    return std::nullopt;
   }
-  return std::nullopt;
+  return v;
 }
 
 }  // namespace sdk
