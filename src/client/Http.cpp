@@ -328,17 +328,28 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
     return fail(
         noDescriptor(boost::system::error_code(e.code().value(), boost::system::system_category())),
         HttpResult::Step::Connect);
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot set up the exchange: ") + e.what(), HttpResult::Step::Connect);
   }
   Response reply;
-  if (auto failure = exchange->connect()) {
-    const auto& refused = exchange->refusedCertificate();
-    return fail(*failure, HttpResult::Step::Connect,
-                refused ? refused->cause : Error::Cause::Other);
+  // Whatever the HTTP or TLS library throws fails the exchange at the step it was in, never
+  // escaping it: from the send step on, the request may have reached the device.
+  HttpResult::Step at = HttpResult::Step::Connect;
+  try {
+    if (auto failure = exchange->connect()) {
+      const auto& refused = exchange->refusedCertificate();
+      return fail(*failure, HttpResult::Step::Connect,
+                  refused ? refused->cause : Error::Cause::Other);
+    }
+    // From the first byte written on, the device may act on the request.
+    at = HttpResult::Step::Send;
+    if (auto failure = exchange->send()) return fail(*failure, HttpResult::Step::Send);
+    at = HttpResult::Step::Receive;
+    if (auto failure = exchange->receive(reply)) return fail(*failure, HttpResult::Step::Receive);
+    exchange->close();
+  } catch (const std::exception& e) {
+    return fail(std::string("the exchange failed: ") + e.what(), at);
   }
-  // From the first byte written on, the device may act on the request.
-  if (auto failure = exchange->send()) return fail(*failure, HttpResult::Step::Send);
-  if (auto failure = exchange->receive(reply)) return fail(*failure, HttpResult::Step::Receive);
-  exchange->close();
 
   log.Println("[INFO] status -" + reply.status);
   return {std::move(reply), std::nullopt};

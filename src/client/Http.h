@@ -42,7 +42,7 @@ struct HttpResult {
 
 // `body` is absent for GET and DELETE. File-log lines: "[INFO] inside do http", then
 // "[INFO] error creating new request" (nothing sent), "[INFO] error " (no reply) or
-// "[INFO] status -200 OK".
+// "[INFO] status -200 OK". Never throws: what the libraries throw fails the exchange.
 HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers,
                   const Connection& connection = {});

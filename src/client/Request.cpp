@@ -24,6 +24,27 @@ bool isHeaderValue(std::string_view s) {
   return true;
 }
 
+// "... is longer than the limit of 8192 bytes (70000 bytes)".
+std::string overLimit(size_t size) {
+  return " is longer than the limit of " + std::to_string(kHeaderFieldLimit) + " bytes (" +
+         std::to_string(size) + " bytes)";
+}
+
+// `name` in quotes, each byte outside printable ASCII written as "\x0d": an error's text never
+// carries a line break or an escape sequence from a refused name.
+std::string quoted(std::string_view name) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : name) {
+    if (c >= ' ' && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 std::optional<Url> parseUrl(const std::string& url) {
@@ -78,12 +99,22 @@ std::variant<Request, Error> prepareRequest(const std::string& method, const std
   }
   std::optional<Url> u = parseUrl(url);
   if (!u) return refuse("parse \"" + url + "\": malformed URL");
+  if (u->hostHeader.size() > kHeaderFieldLimit) {
+    return refuse("the host of the URL" + overLimit(u->hostHeader.size()));
+  }
 
   Request req{method, std::move(*u), {}, body};
   for (const auto& [name, value] : headers) {
-    if (!isToken(name)) return refuse("invalid header field name \"" + name + "\"");
+    if (name.size() > kHeaderFieldLimit) {
+      return refuse("a header field name" + overLimit(name.size()));
+    }
+    if (!isToken(name)) return refuse("invalid header field name " + quoted(name));
     if (!isHeaderValue(value)) {
       return refuse("invalid header field value for \"" + CanonicalHeaderKey(name) + "\"");
+    }
+    if (value.size() > kHeaderFieldLimit) {
+      return refuse("the header field value for \"" + CanonicalHeaderKey(name) + "\"" +
+                    overLimit(value.size()));
     }
     req.headers[CanonicalHeaderKey(name)] = value;
   }
