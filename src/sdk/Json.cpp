@@ -191,107 +191,299 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   std::vector<Node*> stack_;
 };
 
-// ---- decoding against a type -----------------------------------------------------------------
+// ---- decoding: the parser's events straight into values of the expected type --------------
 
-class Decoder {
+// Builds the value of one JSON text against its type as the parser goes, with go-cty's lenient
+// rules; only a dynamic value (whose "type" may come after its "value") is first captured as a
+// small tree, then decoded from its text once its type is known.
+class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  Decoder(DecodeError* err, JsonOptions options) : err_(err), options_(options) {}
+  ValueBuilder(Type type, JsonOptions options, AttributePath base)
+      : root_(std::move(type)), options_(options), base_(std::move(base)) {}
 
-  std::optional<Value> decode(const Type& type, const Node& n) {
-    if (n.kind == Node::Kind::Null) return Value::Null(type);
-    switch (type.kind()) {
+  std::optional<Value> result;
+  std::optional<DecodeError> failure;  // a value that does not fit (parsing stops there)
+  std::string parseError;              // malformed JSON
+
+  bool null() override {
+    if (dropping()) return true;
+    if (Frame* f = passing()) return f->pass([](TreeBuilder& t) { return t.null(); });
+    return put(Value::Null(expected()));
+  }
+  bool boolean(bool b) override {
+    if (dropping()) return true;
+    if (Frame* f = passing()) return f->pass([&](TreeBuilder& t) { return t.boolean(b); });
+    const Type& t = expected();
+    switch (t.kind()) {
       case Type::Kind::String:
-        if (n.kind == Node::Kind::String || n.kind == Node::Kind::Number) {
-          return Value::String(n.text);
-        }
-        if (n.kind == Node::Kind::Bool) return Value::String(n.boolean ? "true" : "false");
-        return fail("a string is required");
-      case Type::Kind::Number:
-        if (n.kind == Node::Kind::Number || n.kind == Node::Kind::String) {
-          if (auto num = Number::parse(n.text)) return Value::NumberVal(*num);
-        }
-        return fail("a number is required");
+        return put(Value::String(b ? "true" : "false"));
       case Type::Kind::Bool:
-        if (n.kind == Node::Kind::Bool) return Value::Bool(n.boolean);
-        if (n.kind == Node::Kind::String && (n.text == "true" || n.text == "false")) {
-          return Value::Bool(n.text == "true");
-        }
-        return fail("a bool is required");
-      case Type::Kind::List:
-      case Type::Kind::Set:
-        return collection(type, n);
-      case Type::Kind::Map:
-        return map(type, n);
-      case Type::Kind::Object:
-        return object(type, n);
-      case Type::Kind::Dynamic:
-        return dynamic(n);
+        return put(Value::Bool(b));
+      default:
+        return misfit(t);
     }
-    return fail("unsupported type");
+  }
+  bool number_integer(number_integer_t v) override { return number(std::to_string(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return number(std::to_string(v)); }
+  bool number_float(number_float_t, const string_t& text) override { return number(text); }
+  bool string(string_t& text) override {
+    if (dropping()) return true;
+    if (Frame* f = passing()) return f->pass([&](TreeBuilder& t) { return t.string(text); });
+    const Type& t = expected();
+    switch (t.kind()) {
+      case Type::Kind::String:
+        return put(Value::String(std::move(text)));
+      case Type::Kind::Number:
+        if (auto n = Number::parse(text)) return put(Value::NumberVal(*n));
+        return misfit(t);
+      case Type::Kind::Bool:
+        if (text == "true" || text == "false") return put(Value::Bool(text == "true"));
+        return misfit(t);
+      default:
+        return misfit(t);
+    }
+  }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override { return open(true); }
+  bool key(string_t& k) override {
+    Frame& f = stack_.back();
+    if (f.kind == Frame::Kind::Skip || f.kind == Frame::Kind::Capture) {
+      return f.pass([&](TreeBuilder& t) { return t.key(k); });
+    }
+    f.key = std::move(k);
+    f.dropNext = false;
+    if (f.kind == Frame::Kind::Object) {
+      f.index = f.type.attributeIndex(f.key);
+      if (!f.index) {
+        if (options_.dropUnknownAttributes) {
+          f.dropNext = true;
+          return true;
+        }
+        return fail("unsupported attribute \"" + f.key + "\"", stack_.size() - 1);
+      }
+    }
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
+    parseError = ex.what();
+    return false;
   }
 
  private:
-  std::nullopt_t fail(std::string message) {
-    if (err_ && err_->message.empty()) *err_ = {std::move(message), path_};
-    return std::nullopt;
+  // One open container: a value being built, or a value being skipped or captured.
+  struct Frame {
+    enum class Kind { List, Set, Map, Object, Skip, Capture };
+    Kind kind;
+    Type type;                          // List, Set, Map, Object
+    Value::Elements values;             // List, Set; Object: by attribute index
+    std::vector<bool> seen;             // Object
+    Value::Attributes entries;          // Map
+    std::string key;                    // Map, Object: the key of the value that comes next
+    std::optional<size_t> index;        // Object: the attribute of `key`
+    bool dropNext = false;              // Object: `key` is not an attribute and is dropped
+    size_t items = 0;                   // List, Set: items read so far (for the path)
+    size_t depth = 0;                   // Skip, Capture: containers open inside
+    std::unique_ptr<TreeBuilder> tree;  // Capture
+
+    // Hands an event inside a skipped or captured value over (to the tree, when capturing).
+    template <typename Event>
+    bool pass(Event&& event) {
+      return kind == Kind::Skip || event(*tree);
+    }
+  };
+
+  // The frame that takes events without building values: a skipped or captured value.
+  Frame* passing() {
+    if (stack_.empty()) return nullptr;
+    Frame& f = stack_.back();
+    return f.kind == Frame::Kind::Skip || f.kind == Frame::Kind::Capture ? &f : nullptr;
   }
 
-  std::optional<Value> collection(const Type& type, const Node& n) {
-    bool isSet = type.kind() == Type::Kind::Set;
-    if (n.kind != Node::Kind::Array)
-      return fail(isSet ? "a set is required" : "a list is required");
-    Value::Elements elements;
-    for (size_t i = 0; i < n.items.size(); ++i) {
-      path_.push_back({PathStep::Kind::Index, "", static_cast<int64_t>(i)});
-      std::optional<Value> e = decode(type.element(), n.items[i]);
-      path_.pop_back();
-      if (!e) return std::nullopt;
-      bool duplicate = false;
-      if (isSet) {
-        for (const auto& seen : elements) duplicate = duplicate || seen == *e;
+  // True when the next value belongs to a key the object type lacks (and is dropped); a
+  // container there is skipped as a whole.
+  bool dropping() const {
+    return !stack_.empty() && stack_.back().kind == Frame::Kind::Object && stack_.back().dropNext;
+  }
+
+  // The type the next value must have.
+  const Type& expected() const {
+    if (stack_.empty()) return root_;
+    const Frame& f = stack_.back();
+    if (f.kind == Frame::Kind::Object)
+      return f.type.attributes().at(f.type.attributeNames()[*f.index]);
+    return f.type.element();
+  }
+
+  // The path of the value being read, through the first `frames` open containers.
+  AttributePath path(size_t frames) const {
+    AttributePath out = base_;
+    for (size_t i = 0; i < frames; ++i) {
+      const Frame& f = stack_[i];
+      if (f.kind == Frame::Kind::List || f.kind == Frame::Kind::Set) {
+        out.push_back({PathStep::Kind::Index, "", static_cast<int64_t>(f.items)});
+      } else if (f.kind == Frame::Kind::Map) {
+        out.push_back({PathStep::Kind::Key, f.key, 0});
+      } else if (f.kind == Frame::Kind::Object) {
+        out.push_back({PathStep::Kind::Attribute, f.key, 0});
       }
-      if (!duplicate) elements.push_back(std::move(*e));
     }
-    if (isSet) return Value::Set(type.element(), std::move(elements));
-    return Value::List(type.element(), std::move(elements));
+    return out;
   }
 
-  std::optional<Value> map(const Type& type, const Node& n) {
-    if (n.kind != Node::Kind::Object) return fail("a map is required");
-    Value::Attributes entries;
-    for (const auto& [key, member] : n.members) {
-      path_.push_back({PathStep::Kind::Key, key, 0});
-      std::optional<Value> e = decode(type.element(), member);
-      path_.pop_back();
-      if (!e) return std::nullopt;
-      entries.insert_or_assign(key, std::move(*e));
-    }
-    return Value::Map(type.element(), std::move(entries));
+  bool fail(std::string message, size_t frames) {
+    failure = DecodeError{std::move(message), path(frames)};
+    return false;
+  }
+  // A JSON value of the wrong kind for `t`.
+  bool misfit(const Type& t) {
+    static const char* const kRequired[] = {
+        "a string is required",  "a number is required",
+        "a bool is required",    "a list is required",
+        "a set is required",     "a map is required",
+        "an object is required", "a dynamic value must be an object with \"value\" and \"type\""};
+    size_t kind = static_cast<size_t>(t.kind());
+    return fail(kind < std::size(kRequired) ? kRequired[kind] : "unsupported type", stack_.size());
   }
 
-  std::optional<Value> object(const Type& type, const Node& n) {
-    if (n.kind != Node::Kind::Object) return fail("an object is required");
-    const Type::Attributes& want = type.attributes();
-    Value::Attributes attrs;
-    for (const auto& [key, member] : n.members) {
-      auto it = want.find(key);
-      if (it == want.end()) {
-        if (options_.dropUnknownAttributes) continue;
-        return fail("unsupported attribute \"" + key + "\"");
+  bool number(const std::string& text) {
+    if (dropping()) return true;
+    if (Frame* f = passing()) {
+      return f->pass([&](TreeBuilder& t) { return t.number_float(0, text); });
+    }
+    const Type& t = expected();
+    switch (t.kind()) {
+      case Type::Kind::String:
+        return put(Value::String(text));
+      case Type::Kind::Number:
+        if (auto n = Number::parse(text)) return put(Value::NumberVal(*n));
+        return misfit(t);
+      default:
+        return misfit(t);
+    }
+  }
+
+  // Places a finished value: the result, the next item, or the value of the last key.
+  bool put(Value v) {
+    if (stack_.empty()) {
+      result = std::move(v);
+      return true;
+    }
+    Frame& f = stack_.back();
+    switch (f.kind) {
+      case Frame::Kind::List:
+        f.values.push_back(std::move(v));
+        break;
+      case Frame::Kind::Set: {
+        bool duplicate = false;
+        for (const auto& seen : f.values) duplicate = duplicate || seen == v;
+        if (!duplicate) f.values.push_back(std::move(v));  // duplicates merge
+        break;
       }
-      path_.push_back({PathStep::Kind::Attribute, key, 0});
-      std::optional<Value> a = decode(it->second, member);
-      path_.pop_back();
-      if (!a) return std::nullopt;
-      attrs.insert_or_assign(key, std::move(*a));
+      case Frame::Kind::Map:
+        f.entries.insert_or_assign(f.key, std::move(v));
+        break;
+      case Frame::Kind::Object:
+        f.values[*f.index] = std::move(v);
+        f.seen[*f.index] = true;
+        break;
+      default:
+        break;
     }
-    for (const auto& [name, at] : want) {
-      if (!attrs.count(name)) attrs.emplace(name, Value::Null(at));  // missing: null
-    }
-    return Value::Object(type, std::move(attrs));
+    ++f.items;
+    return true;
   }
 
-  std::optional<Value> dynamic(const Node& n) {
+  bool open(bool object) {
+    if (++nesting_ > kMaxDepth) {
+      parseError = "the JSON value is nested too deeply";
+      return false;
+    }
+    if (Frame* f = passing()) {
+      ++f->depth;
+      return f->pass([&](TreeBuilder& t) { return object ? t.start_object(0) : t.start_array(0); });
+    }
+    if (dropping()) {
+      stack_.back().dropNext = false;
+      stack_.push_back(Frame{.kind = Frame::Kind::Skip, .depth = 1});
+      return true;
+    }
+    const Type& t = expected();
+    Frame f{.kind = Frame::Kind::Object, .type = t};
+    switch (t.kind()) {
+      case Type::Kind::Object:
+        if (!object) return misfit(t);
+        f.values = Value::Elements(t.attributes().size());
+        f.seen.assign(t.attributes().size(), false);
+        break;
+      case Type::Kind::Map:
+        if (!object) return misfit(t);
+        f.kind = Frame::Kind::Map;
+        break;
+      case Type::Kind::List:
+      case Type::Kind::Set:
+        if (object) return misfit(t);
+        f.kind = t.kind() == Type::Kind::List ? Frame::Kind::List : Frame::Kind::Set;
+        break;
+      case Type::Kind::Dynamic:
+        f.kind = Frame::Kind::Capture;
+        f.depth = 1;
+        f.tree = std::make_unique<TreeBuilder>();
+        if (object) {
+          f.tree->start_object(0);
+        } else {
+          f.tree->start_array(0);
+        }
+        break;
+      default:
+        return misfit(t);
+    }
+    stack_.push_back(std::move(f));
+    return true;
+  }
+
+  bool close() {
+    --nesting_;
+    Frame& f = stack_.back();
+    if (f.kind == Frame::Kind::Skip || f.kind == Frame::Kind::Capture) {
+      if (f.kind == Frame::Kind::Capture) f.tree->end_object();  // ends either kind
+      if (--f.depth > 0) return true;
+      Frame done = std::move(f);
+      stack_.pop_back();
+      if (done.kind == Frame::Kind::Skip) return true;
+      return dynamic(done.tree->root);
+    }
+    Value v;
+    switch (f.kind) {
+      case Frame::Kind::List:
+        v = Value::List(f.type.element(), std::move(f.values));
+        break;
+      case Frame::Kind::Set:
+        v = Value::Set(f.type.element(), std::move(f.values));
+        break;
+      case Frame::Kind::Map:
+        v = Value::Map(f.type.element(), std::move(f.entries));
+        break;
+      default: {  // Object: a missing attribute is null
+        size_t i = 0;
+        for (const auto& [name, at] : f.type.attributes()) {
+          if (!f.seen[i]) f.values[i] = Value::Null(at);
+          ++i;
+        }
+        v = Value::ObjectInTypeOrder(f.type, std::move(f.values));
+      }
+    }
+    stack_.pop_back();
+    return put(std::move(v));
+  }
+
+  // A captured dynamic value: {"value": ..., "type": ...}, decoded once its type is read.
+  bool dynamic(const Node& n) {
     const Node* value = nullptr;
     const Node* typeNode = nullptr;
     if (n.kind == Node::Kind::Object) {
@@ -301,14 +493,22 @@ class Decoder {
       }
     }
     if (!value || !typeNode || n.members.size() != 2) {
-      return fail("a dynamic value must be an object with \"value\" and \"type\"");
+      return fail("a dynamic value must be an object with \"value\" and \"type\"", stack_.size());
     }
     std::optional<Type> type = Type::fromJson(rawJson(*typeNode));
-    if (!type) return fail("invalid type JSON in a dynamic value");
-    return decode(*type, *value);
+    if (!type) return fail("invalid type JSON in a dynamic value", stack_.size());
+    std::string text = rawJson(*value);
+    ValueBuilder inner(*type, options_, path(stack_.size()));
+    nlohmann::json::sax_parse(text.begin(), text.end(), &inner);
+    if (inner.failure) {
+      failure = std::move(inner.failure);
+      return false;
+    }
+    if (!inner.result) return fail("invalid dynamic value", stack_.size());
+    return put(std::move(*inner.result));
   }
 
-  // Writes a parsed type description back as JSON text for Type::fromJson.
+  // Writes a captured value back as JSON text.
   static std::string rawJson(const Node& n) {
     switch (n.kind) {
       case Node::Kind::Null:
@@ -335,9 +535,11 @@ class Decoder {
     return "null";
   }
 
-  DecodeError* err_;
+  Type root_;
   JsonOptions options_;
-  AttributePath path_;
+  AttributePath base_;
+  std::vector<Frame> stack_;
+  size_t nesting_ = 0;  // containers open, skipped and captured ones included
 };
 
 }  // namespace
@@ -353,20 +555,24 @@ std::optional<Value> decodeJson(const Type& type, std::string_view text, DecodeE
   DecodeError local;
   DecodeError* e = err ? err : &local;
   *e = {};
-  TreeBuilder builder;
+  ValueBuilder builder(type, options, {});
   bool ok = false;
+  std::string thrown;
   try {
     ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const std::exception& ex) {
-    builder.error = ex.what();
+    thrown = ex.what();
   } catch (...) {
-    builder.error = "malformed JSON";
+    thrown = "malformed JSON";
   }
-  if (!ok) {
-    e->message = builder.error.empty() ? "malformed JSON" : "malformed JSON: " + builder.error;
-    return std::nullopt;
+  if (ok && builder.result) return std::move(builder.result);
+  if (builder.failure) {
+    *e = std::move(*builder.failure);
+  } else {
+    std::string why = !thrown.empty() ? thrown : builder.parseError;
+    e->message = why.empty() ? "malformed JSON" : "malformed JSON: " + why;
   }
-  return Decoder(e, options).decode(type, builder.root);
+  return std::nullopt;
 }
 
 }  // namespace sdk
