@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "support/paths.h"
 
@@ -106,27 +107,45 @@ ProviderWatch::~ProviderWatch() {
   thread_.join();
 }
 
+namespace {
+
+// The children of a process: those each of its threads started (/proc/PID/task/TID/children).
+// Only this process's own descendants are read, so a watch costs little however many other
+// processes the machine runs (scanning all of /proc every few milliseconds took a good part of a
+// CPU from the run it measured).
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::istringstream list(procText(tasks + "/" + e->d_name + "/children"));
+    pid_t child;
+    while (list >> child) out.push_back(child);
+  }
+  closedir(d);
+  return out;
+}
+
+}  // namespace
+
 void ProviderWatch::loop() {
   const pid_t self = getpid();
   while (!stop_) {
-    DIR* d = opendir("/proc");
-    while (d && !stop_) {
-      dirent* e = readdir(d);
-      if (!e) break;
-      pid_t pid = std::atoi(e->d_name);
-      if (pid <= 0) continue;
-      std::string comm, tfComm;
-      pid_t parent = 0, grandparent = 0;
-      if (!commAndParent(pid, &comm, &parent) || comm.rfind("terraform-provi", 0) != 0) continue;
-      if (!commAndParent(parent, &tfComm, &grandparent) || grandparent != self) continue;
-      double cpu = bench::cpuSeconds(pid);
-      long peak = bench::peakKiB(pid);
-      std::lock_guard<std::mutex> lock(mu_);
-      Seen& s = seen_[pid];
-      if (cpu > s.cpu) s.cpu = cpu;
-      if (peak > s.peak) s.peak = peak;
+    for (pid_t tf : childrenOf(self)) {
+      for (pid_t pid : childrenOf(tf)) {
+        std::string comm;
+        pid_t parent = 0;
+        if (!commAndParent(pid, &comm, &parent) || comm.rfind("terraform-provi", 0) != 0) continue;
+        double cpu = bench::cpuSeconds(pid);
+        long peak = bench::peakKiB(pid);
+        std::lock_guard<std::mutex> lock(mu_);
+        Seen& s = seen_[pid];
+        if (cpu > s.cpu) s.cpu = cpu;
+        if (peak > s.peak) s.peak = peak;
+      }
     }
-    if (d) closedir(d);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
