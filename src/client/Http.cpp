@@ -115,6 +115,8 @@ class Exchange {
 
  private:
   std::optional<std::string> connectSteps() {
+    CpuTurn& turn = stream_.next_layer().turn();
+    turn.acquire();
     const std::string& host = req_.url.host;
     SSL* ssl = stream_.native_handle();
     // When the name check cannot be set up, nothing is sent rather than trusting any
@@ -132,6 +134,7 @@ class Exchange {
           tcp::resolver::results_type::create(tcp::endpoint(literal, port), host, req_.url.port);
     } else {
       tcp::resolver resolver(ioc_);
+      turn.release();
       ec = step(ioc_, [&](auto done) {
         resolver.async_resolve(
             host, req_.url.port,
@@ -140,12 +143,15 @@ class Exchange {
               done(e);
             });
       });
+      turn.acquire();
       if (ec) return "dial tcp: lookup " + host + ": " + ec.message();
     }
     // A Stop that came between two steps ends the exchange before the next one.
     if (stopped_) return kStopped;
     within(connectLimit_);
+    turn.release();
     ec = step(ioc_, [&](auto done) { socket().async_connect(endpoints, done); });
+    turn.acquire();
     if (ec == asio::error::no_descriptors ||
         ec == boost::system::errc::too_many_files_open_in_system) {
       return "dial tcp " + req_.url.hostHeader + ": " + noDescriptor(ec);

@@ -6,6 +6,8 @@
 // holds its reply until the session tickets it sent after the handshake, or the headers it wrote
 // before the body, have been acknowledged. The kernel leaves quick-ACK mode on its own, so the
 // option is set again before every read, the reads inside the TLS layer included.
+// The stream also holds the exchange's CPU turn (client/CpuTurn.h): it is given up while a read
+// or a write waits, and taken again before the TLS layer goes on with what arrived.
 #pragma once
 
 #include <netinet/in.h>
@@ -14,6 +16,8 @@
 
 #include <boost/beast/core/tcp_stream.hpp>
 #include <utility>
+
+#include "client/CpuTurn.h"
 
 namespace client {
 
@@ -34,15 +38,19 @@ class PromptStream {
   // Once connected: no Nagle on this side.
   void noDelay() { setOption(TCP_NODELAY); }
 
+  CpuTurn& turn() noexcept { return turn_; }
+
   template <class Buffers, class Handler>
   auto async_read_some(const Buffers& buffers, Handler&& handler) {
     setOption(TCP_QUICKACK);
-    return next_.async_read_some(buffers, std::forward<Handler>(handler));
+    turn_.release();
+    return next_.async_read_some(buffers, resumed(std::forward<Handler>(handler)));
   }
 
   template <class Buffers, class Handler>
   auto async_write_some(const Buffers& buffers, Handler&& handler) {
-    return next_.async_write_some(buffers, std::forward<Handler>(handler));
+    turn_.release();
+    return next_.async_write_some(buffers, resumed(std::forward<Handler>(handler)));
   }
 
  private:
@@ -52,7 +60,18 @@ class PromptStream {
     ::setsockopt(next_.socket().native_handle(), IPPROTO_TCP, option, &one, sizeof one);
   }
 
+  // The handler, run once the exchange has its turn again.
+  template <class Handler>
+  auto resumed(Handler&& handler) {
+    return [this, h = std::forward<Handler>(handler)](const boost::system::error_code& ec,
+                                                      std::size_t n) mutable {
+      turn_.acquire();
+      std::move(h)(ec, n);
+    };
+  }
+
   next_layer_type next_;
+  CpuTurn turn_;
 };
 
 }  // namespace client
