@@ -1,6 +1,7 @@
 // The texts of diagnostics reach Terraform as valid UTF-8 whatever the device sent: an excerpt
-// of a reply cut for length ends at a character boundary. Real Terraform, the real plugin and
-// the simulator over HTTPS. (Invalid bytes in a diagnostic: tests/unit/tfplugin_convert_test.cpp.)
+// of a reply cut for length ends at a character boundary, and a huge device message is quoted
+// in part. Real Terraform, the real plugin and the simulator over HTTPS. (Invalid bytes in a
+// diagnostic: tests/unit/tfplugin_convert_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "support/simulator.h"
 #include "support/terraform.h"
+#include "util/devicetext.h"
 
 namespace {
 
@@ -31,21 +33,32 @@ TEST(TfPluginDiagnosticTextE2E, DeviceTextReachesTerraformAsValidUtf8) {
     std::string body;
     std::string shown;  // a part of what Terraform prints
   };
-  // 199 bytes of text, then a two-byte character across the 200-byte excerpt limit.
-  const std::string long199(199, 'x');
+  // Text, then a character across the 200-byte excerpt limit: a two-byte one, and a proxy's
+  // page of three-byte ones cut after their first and their second byte.
+  const std::string long199(199, 'x'), long198(198, 'x');
+  std::string snowmen;
+  for (int i = 0; i < 100; ++i) snowmen += "\xE2\x98\x83";  // U+2603
+  // A device message of 10 MiB is quoted in part, with the count of what was left out.
+  const std::string huge(10 << 20, 'm');
   const Case cases[] = {
       {"excerpt cut inside a character", long199 + "\xC3\xA9 and more", long199},
+      {"excerpt cut after a character's first byte", long199 + snowmen, long199},
+      {"excerpt cut after a character's second byte", long198 + snowmen, long198},
+      {"huge device message", R"({"response":{"status":"fail","err":{"msg":")" + huge + "\"}}}",
+       "(" + std::to_string(huge.size() - util::kDeviceTextLimit) + " bytes more)"},
   };
   for (const Case& c : cases) {
     sim.faultWithBody("POST", "/devcfg/v3/slb/server", 400, c.body);
     RunResult r = ws.apply();
-    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
-    EXPECT_NE(r.err.find("Unable to create server s1"), std::string::npos) << c.name << r.err;
+    const std::string said = r.err.substr(0, 8192);  // what a failure shows of it
+    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << said;
+    EXPECT_NE(r.err.find("Unable to create server s1"), std::string::npos) << c.name << said;
     // Terraform wraps long lines: compare with each line break as a blank.
     std::string shown;
     for (char ch : r.err) shown += ch == '\n' ? ' ' : ch;
-    EXPECT_EQ(shown.find("invalid UTF-8"), std::string::npos) << c.name << r.err;
-    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.name << r.err;
+    EXPECT_EQ(shown.find("invalid UTF-8"), std::string::npos) << c.name << said;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.name << said;
+    EXPECT_LT(r.err.size(), size_t{64} << 10) << c.name;  // a diagnostic, not the reply
   }
 }
 
