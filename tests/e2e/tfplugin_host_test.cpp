@@ -222,7 +222,12 @@ TEST(TfPluginHostE2E, StdoutFloodWithAStreamThatIsNeverReadBlocksNothing) {
 }
 
 TEST(TfPluginHostE2E, StdoutReachesAnOpenStream) {
-  TestHost host(floodOptions());
+  // A smaller flood written again and again: this test opens its stream whenever it can, and
+  // what the plugin writes before a stream is open is thrown away by design.
+  HostOptions options = floodOptions();
+  options.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD"] = std::to_string(256 * 1024);
+  options.env["FERROX_PLUGIN_TEST_STDOUT_FLOOD_REPEAT"] = "1";
+  TestHost host(options);
   std::string error;
   ASSERT_TRUE(host.start(&error)) << error;
   grpc::ClientContext streamCtx;
