@@ -138,7 +138,7 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
 
     const sdk::Type type = sdk::ResourceType(definition.resources.at("ferrox_server").schema);
     const std::string null = sdk::encodeDynamic(sdk::Value::Null(type)).msgpack;
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, planWall = 0;
     for (int i = 0; i < kCreates; ++i) {
       sdk::DynamicValue config =
           valueOf(type, {{"name", "p" + std::to_string(i)}, {"host", "10.0.0.1"}});
@@ -148,7 +148,9 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
       toProto(config, plan.mutable_proposed_new_state());
       toProto(config, plan.mutable_config());
       tfplugin5::PlanResourceChange::Response planned;
+      auto planStart = Clock::now();
       host.provider().PlanResourceChange(testsupport::TestHost::context().get(), plan, &planned);
+      planWall += since(planStart);
       tfplugin5::ApplyResourceChange::Request apply;
       apply.set_type_name("ferrox_server");
       apply.mutable_prior_state()->set_msgpack(null);
@@ -197,6 +199,8 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
     state.counters["create: provider wall (ms)" + m] = wall / kCreates * 1000;
     state.counters["create: bare client wall (ms)" + m] = bareWall / kCreates * 1000;
     state.counters["create: provider CPU (ms)" + m] = cpu / kCreates * 1000;
+    // A call that makes no exchange: what the plugin protocol alone costs a create's apply call.
+    state.counters["create: the plan call before it, wall (ms)" + m] = planWall / kCreates * 1000;
     state.counters["create: bare client CPU (ms)" + m] = bareCpu / kCreates * 1000;
     atMost(state, "create: provider wall / bare client wall" + m, wall / bareWall, 1.1);
     atMost(state, "create: provider CPU / bare client CPU" + m, cpu / bareCpu, 1.5);
