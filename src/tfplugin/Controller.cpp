@@ -1,13 +1,28 @@
 #include "tfplugin/Controller.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 
 namespace tfplugin {
+
+ShutdownSignal::ShutdownSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ShutdownSignal::~ShutdownSignal() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 void ShutdownSignal::trigger() {
   std::lock_guard<std::mutex> lock(mu_);
   triggered_ = true;
   cv_.notify_all();
+  if (fd_ >= 0) {
+    uint64_t one = 1;
+    ssize_t written = ::write(fd_, &one, sizeof one);  // fails only on a full counter
+    (void)written;
+  }
 }
 
 void ShutdownSignal::wait() {

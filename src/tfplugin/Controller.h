@@ -13,17 +13,25 @@
 
 namespace tfplugin {
 
-// Set once, by the host's Shutdown; Serve waits for it.
+// Set once, by the host's Shutdown; Serve waits for it, or polls fd() beside its listener.
 class ShutdownSignal {
  public:
+  ShutdownSignal();
+  ~ShutdownSignal();
+  ShutdownSignal(const ShutdownSignal&) = delete;
+  ShutdownSignal& operator=(const ShutdownSignal&) = delete;
+
   void trigger();
   void wait();
   bool triggered() const { return triggered_.load(); }
+  // Readable once triggered (an eventfd); -1 when none could be made.
+  int fd() const { return fd_; }
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
   std::atomic<bool> triggered_{false};
+  int fd_ = -1;
 };
 
 class ControllerService final : public plugin::GRPCController::Service {

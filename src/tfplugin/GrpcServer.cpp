@@ -1,8 +1,13 @@
 #include "tfplugin/GrpcServer.h"
 
 #include <grpc/grpc.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <cerrno>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "tfplugin/GrpcThreads.h"
 
@@ -29,8 +34,8 @@ std::unique_ptr<sdk::ProviderServer> BuildProvider(const ServeOpts& opts, std::s
 
 GrpcServer StartGrpcServer(const Listener& where,
                            const std::shared_ptr<grpc::ServerCredentials>& creds,
-                           sdk::ProviderServer& provider, ShutdownSignal& signal,
-                           StdoutPump& pump) {
+                           sdk::ProviderServer& provider, ShutdownSignal& signal, StdoutPump& pump,
+                           Connections connections) {
   GrpcServer r;
   r.where = where;
   r.provider = std::make_unique<ProviderService>(provider);
@@ -44,7 +49,13 @@ GrpcServer StartGrpcServer(const Listener& where,
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
   // One idle thread waits for calls; more are started while calls are in flight, and end after.
   builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, 1);
-  builder.AddListeningPort(where.grpcAddress, creds, tcp ? &port : nullptr);
+  if (connections == Connections::Handed) {
+    r.acceptor = builder.experimental().AddExternalConnectionAcceptor(
+        grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, creds);
+    tcp = false;  // the port is the plugin's listener's
+  } else {
+    builder.AddListeningPort(where.grpcAddress, creds, tcp ? &port : nullptr);
+  }
   builder.RegisterService(r.provider.get());
   builder.RegisterService(r.controller.get());
   builder.RegisterService(r.stdio.get());
@@ -58,6 +69,28 @@ GrpcServer StartGrpcServer(const Listener& where,
     }
   }
   return r;
+}
+
+void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal) {
+  pollfd watched[2] = {{listenFd, POLLIN, 0}, {signal.fd(), POLLIN, 0}};
+  nfds_t count = signal.fd() >= 0 ? 2 : 1;
+  int timeoutMs = signal.fd() >= 0 ? -1 : 100;  // without the signal's descriptor: look often
+  while (!signal.triggered()) {
+    int ready = ::poll(watched, count, timeoutMs);
+    if (ready < 0 && errno != EINTR) return;  // the caller waits for the signal instead
+    if (ready <= 0 || (watched[0].revents & POLLIN) == 0) continue;
+    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      // Gone before it was taken, or out of descriptors: a moment's pause, not a busy loop.
+      if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    grpc::experimental::ExternalConnectionAcceptor::NewConnectionParameters p;
+    p.listener_fd = listenFd;
+    p.fd = fd;
+    running.acceptor->HandleNewConnection(&p);
+  }
 }
 
 }  // namespace tfplugin

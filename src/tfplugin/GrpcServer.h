@@ -32,8 +32,14 @@ struct GrpcServer {
   std::unique_ptr<StdioService> stdio;
   std::unique_ptr<HealthService> health;
   std::unique_ptr<grpc::Server> server;  // null when gRPC could not listen
+  // Takes the connections the plugin accepts itself (Connections::Handed); null otherwise.
+  std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor;
   Listener where;
 };
+
+// Who accepts the connections: gRPC, on a listener it binds (Listen), or the plugin, which
+// listens before gRPC starts and hands each connection over (Handed, see ServeConnections).
+enum class Connections { Listen, Handed };
 
 // Once per process, before the first server: gRPC's library with the plugin's thread sizing
 // (GrpcThreads.h).
@@ -46,9 +52,15 @@ void InitGrpc();
 std::unique_ptr<sdk::ProviderServer> BuildProvider(const ServeOpts& opts, std::string* error);
 
 // Starts the services (the health service answers "plugin" as serving) on `where` (TCP port
-// 0: any free port).
+// 0: any free port), or, with Connections::Handed, for the connections given to its acceptor
+// (`where` is then only recorded).
 GrpcServer StartGrpcServer(const Listener& where,
                            const std::shared_ptr<grpc::ServerCredentials>& creds,
-                           sdk::ProviderServer& provider, ShutdownSignal& signal, StdoutPump& pump);
+                           sdk::ProviderServer& provider, ShutdownSignal& signal, StdoutPump& pump,
+                           Connections connections = Connections::Listen);
+
+// Accepts the connections made to `listenFd` and hands each to the server's acceptor, on the
+// calling thread, until `signal` is triggered.
+void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal);
 
 }  // namespace tfplugin

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -99,19 +100,39 @@ std::vector<int> TcpPorts(const char* minPort, const char* maxPort) {
   return ports;
 }
 
-bool TcpPortFree(int port) {
-  if (port == 0) return true;
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return free;
+int Listen(Listener& where, std::string* error) {
+  bool tcp = where.network == "tcp";
+  int fd = ::socket(tcp ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool bound = false;
+  int port = 0;
+  if (fd >= 0 && tcp) {
+    port = parsePort(where.address.substr(where.address.rfind(':') + 1).c_str()).value_or(0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // accepted sockets inherit it
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  } else if (fd >= 0 && where.address.size() < sizeof(sockaddr_un{}.sun_path)) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, where.address.c_str(), where.address.size() + 1);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  if (!bound || ::listen(fd, SOMAXCONN) != 0) {
+    if (fd >= 0) ::close(fd);
+    if (error) *error = "cannot listen on " + where.address;
+    return -1;
+  }
+  if (tcp && port == 0) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      where = TcpListener(ntohs(addr.sin_port));
+  }
+  return fd;
 }
 
 Listener TcpListener(int port) {

@@ -21,16 +21,18 @@ struct Listener {
 // directory is usable or the path would not fit a socket address.
 std::optional<Listener> UnixListener(std::string* error);
 
-// After gRPC has bound the socket: applies PLUGIN_UNIX_SOCKET_GROUP (group ownership, 0660)
+// Binds the listener's address and listens on it (close-on-exec, non-blocking): the listening
+// descriptor, or -1 with `error` ("cannot listen on ADDRESS"). A TCP listener on port 0 is
+// given the port the system chose; TCP connections accepted from it have Nagle's algorithm off.
+int Listen(Listener& where, std::string* error);
+
+// Once the socket is bound: applies PLUGIN_UNIX_SOCKET_GROUP (group ownership, 0660)
 // when it is set. Returns false (with `error`) when the group cannot be applied.
 bool ApplySocketGroup(const Listener& listener, std::string* error);
 
 // The TCP ports to try, in order: PLUGIN_MIN_PORT..PLUGIN_MAX_PORT, or {0} (any free port)
 // when the host gives no usable range.
 std::vector<int> TcpPorts(const char* minPort, const char* maxPort);
-
-// True when nothing listens on 127.0.0.1:port now (port 0 always is).
-bool TcpPortFree(int port);
 
 Listener TcpListener(int port);
 

@@ -58,30 +58,37 @@ std::optional<int> negotiate() {
   return version;
 }
 
-// The server on a unix socket, else on the first free port of the host's TCP range; a null
-// server when neither works (the reason is printed).
-GrpcServer listen(const ServerCredentials& creds, sdk::ProviderServer& provider,
-                  ShutdownSignal& signal, StdoutPump& pump) {
-  GrpcServer running;
+// Where the host connects, listening: a unix socket, else the first free port of the host's
+// TCP range; fd -1 when neither works (the reason is printed).
+struct HostListener {
+  Listener where;
+  int fd = -1;
+};
+
+HostListener listen() {
+  HostListener l;
   std::string unixError;
   if (auto unixListener = UnixListener(&unixError)) {
-    running = StartGrpcServer(*unixListener, creds.grpc, provider, signal, pump);
+    l.fd = Listen(*unixListener, &unixError);
     std::string error;
-    if (!running.server) {
+    if (l.fd < 0) {
       RemoveListener(*unixListener);
-      unixError = "cannot listen on " + unixListener->address;
-    } else if (!ApplySocketGroup(running.where, &error)) {
-      complain(error);
+    } else {
+      l.where = *unixListener;
+      if (!ApplySocketGroup(l.where, &error)) complain(error);
+      return l;
     }
   }
-  if (running.server) return running;
   for (int port : TcpPorts(std::getenv("PLUGIN_MIN_PORT"), std::getenv("PLUGIN_MAX_PORT"))) {
-    if (!TcpPortFree(port)) continue;
-    running = StartGrpcServer(TcpListener(port), creds.grpc, provider, signal, pump);
-    if (running.server) return running;
+    Listener tcp = TcpListener(port);
+    l.fd = Listen(tcp, nullptr);
+    if (l.fd >= 0) {
+      l.where = tcp;
+      return l;
+    }
   }
   complain("cannot listen on a unix socket (" + unixError + ") nor on 127.0.0.1 in the port range");
-  return running;
+  return l;
 }
 
 // After Shutdown: drains the calls and removes the listener. Nothing may keep the process: if
@@ -125,28 +132,35 @@ int Serve(const ServeOpts& opts) {
     complain("cannot take over standard output: " + (error.empty() ? std::strerror(errno) : error));
     return 1;
   }
-  std::unique_ptr<sdk::ProviderServer> provider = BuildProvider(opts, &error);
-  if (!provider) {
-    complain(error);
-    return 1;
-  }
-  InitGrpc();
-  GrpcServer running = listen(*creds, *provider, signal, pump);
-  if (!running.server) return 1;
-
-  bool told = writeAll(hostStdout, HandshakeLine(*version, running.where.network,
-                                                 running.where.address, creds->certDer));
+  // The handshake line goes out as soon as the socket listens: the host connects while the
+  // provider and gRPC are made ready, and its connection waits in the listen queue meanwhile.
+  HostListener host = listen();
+  if (host.fd < 0) return 1;
+  bool told = writeAll(
+      hostStdout, HandshakeLine(*version, host.where.network, host.where.address, creds->certDer));
   ::close(hostStdout);
-  if (!told) {
-    complain("cannot write the handshake line");
-    signal.trigger();
-  }
-  if (told && opts.AfterHandshake) opts.AfterHandshake();
+  auto giveUp = [&](const std::string& why) {
+    complain(why);
+    ::close(host.fd);
+    RemoveListener(host.where);
+    return 1;
+  };
+  if (!told) return giveUp("cannot write the handshake line");
 
+  std::unique_ptr<sdk::ProviderServer> provider = BuildProvider(opts, &error);
+  if (!provider) return giveUp(error);
+  InitGrpc();
+  GrpcServer running =
+      StartGrpcServer(host.where, creds->grpc, *provider, signal, pump, Connections::Handed);
+  if (!running.server) return giveUp("cannot start the gRPC server on " + host.where.address);
+  if (opts.AfterHandshake) opts.AfterHandshake();
+
+  ServeConnections(host.fd, running, signal);
   signal.wait();
-  pump.release();  // the stdio stream ends now instead of at its next poll
+  ::close(host.fd);  // no more connections; the socket file goes with the shutdown
+  pump.release();    // the stdio stream ends now instead of at its next poll
   shutDown(running, pump);
-  return told ? 0 : 1;
+  return 0;
 }
 
 }  // namespace tfplugin
