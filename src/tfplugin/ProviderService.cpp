@@ -38,12 +38,20 @@ std::map<std::string, std::string> flatmapOf(const tfplugin5::RawState& raw) {
   return {raw.flatmap().begin(), raw.flatmap().end()};
 }
 
+// The schema is the same in every process of one Terraform command (it depends only on the
+// provider's code and the environment, which the command gives each process alike), so
+// Terraform may use the schema of its first process in the later ones instead of asking each
+// again: an apply starts the provider four times.
+void announceCapabilities(tfplugin5::ServerCapabilities* capabilities) {
+  capabilities->set_get_provider_schema_optional(true);
+}
+
 }  // namespace
 
 Status ProviderService::GetMetadata(Ctx*, const tfplugin5::GetMetadataMsg::Request*,
                                     tfplugin5::GetMetadataMsg::Response* resp) {
   return Guarded("GetMetadata", resp, [&] {
-    resp->mutable_server_capabilities();
+    announceCapabilities(resp->mutable_server_capabilities());
     for (const auto& [name, _] : server_.Definition().resources)
       resp->add_resources()->set_type_name(name);
     for (const auto& [name, _] : server_.Definition().dataSources)
@@ -61,7 +69,7 @@ Status ProviderService::GetSchema(Ctx*, const tfplugin5::GetProviderSchema::Requ
     for (const auto& [name, schema] : s.resources) ToProto(schema, &resources[name]);
     auto& dataSources = *resp->mutable_data_source_schemas();
     for (const auto& [name, schema] : s.dataSources) ToProto(schema, &dataSources[name]);
-    resp->mutable_server_capabilities();
+    announceCapabilities(resp->mutable_server_capabilities());
     AddDiagnostics(s.diags, resp->mutable_diagnostics());
   });
 }

@@ -43,6 +43,9 @@ void expectSchemaServed(TestHost& host) {
   std::set<std::string> types;
   for (const auto& [name, _] : resp.resource_schemas()) types.insert(name);
   EXPECT_EQ(types, kResourceTypes);
+  // Terraform may reuse this answer in the later processes of a command.
+  EXPECT_TRUE(resp.server_capabilities().get_provider_schema_optional());
+  EXPECT_FALSE(resp.server_capabilities().plan_destroy());
 }
 
 bool isSocket(const std::string& path) {
