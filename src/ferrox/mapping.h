@@ -216,7 +216,8 @@ sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& sche
           using N = detail::Nested<M>;
           using E = typename N::Record;
           const sdk::SchemaMap& element = *it->second.elem;
-          const sdk::Type& elementType = values[*index].type().element();
+          const sdk::Type& listType = values[*index].type();
+          const sdk::Type& elementType = listType.element();
           sdk::Value::Elements entries;
           if constexpr (N::list) {
             if (!v || !v->is_array()) return;
@@ -228,7 +229,7 @@ sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& sche
             if (!v || !v->is_object()) return;
             entries.push_back(attributesOf<E>(*v, element, elementType));
           }
-          values[*index] = sdk::Value::List(elementType, std::move(entries));
+          values[*index] = sdk::Value::Collection(listType, std::move(entries));
         }
       },
       client::wire::fields<R>);

@@ -45,7 +45,7 @@ sdk::Value refreshedBlock(const sdk::Value& recorded, const sdk::Value& device,
     out.push_back(entry == mine[i] ? mine[i] : std::move(entry));  // unchanged: shared
   }
   if (out == mine) return recorded;
-  return sdk::Value::List(elementType, std::move(out));
+  return sdk::Value::Collection(recorded.type(), std::move(out));
 }
 
 sdk::Value asStateOf(const sdk::Value& device, const sdk::SchemaMap& schema,
@@ -63,7 +63,7 @@ sdk::Value asStateOf(const sdk::Value& device, const sdk::SchemaMap& schema,
           entries.push_back(asStateOf(e, *s->second.elem, t.element()));
         }
       }
-      out.push_back(sdk::Value::List(t.element(), std::move(entries)));
+      out.push_back(sdk::Value::Collection(t, std::move(entries)));
     } else {
       out.push_back(v.isNull() ? sdk::Value::Null(t) : v);
     }

@@ -25,11 +25,14 @@ Value withoutUnknowns(const Value& v) {
     case Type::Kind::Set: {
       Value::Elements elements;
       for (const auto& e : v.elements()) elements.push_back(withoutUnknowns(e));
-      return v.type().kind() == Type::Kind::List ? Value::List(v.type().element(), elements)
-                                                 : Value::Set(v.type().element(), elements);
+      return Value::Collection(v.type(), std::move(elements));
     }
-    case Type::Kind::Map:
     case Type::Kind::Object: {
+      Value::Elements values;
+      for (const auto& [name, a] : v.attributes()) values.push_back(withoutUnknowns(a));
+      return Value::ObjectInTypeOrder(v.type(), std::move(values));
+    }
+    case Type::Kind::Map: {
       Value out = v;
       for (const auto& [name, a] : v.attributes()) out = out.withAttr(name, withoutUnknowns(a));
       return out;

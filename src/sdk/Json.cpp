@@ -461,10 +461,10 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     Value v;
     switch (f.kind) {
       case Frame::Kind::List:
-        v = Value::List(f.type.element(), std::move(f.values));
+        v = Value::Collection(f.type, std::move(f.values));
         break;
       case Frame::Kind::Set:
-        v = Value::Set(f.type.element(), std::move(f.values));
+        v = Value::Collection(f.type, std::move(f.values));
         break;
       case Frame::Kind::Map:
         v = Value::Map(f.type.element(), std::move(f.entries));

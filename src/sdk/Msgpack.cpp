@@ -383,8 +383,7 @@ class Decoder {
       }
       elements.push_back(std::move(*e));
     }
-    if (isSet) return Value::Set(type.element(), std::move(elements));
-    return Value::List(type.element(), std::move(elements));
+    return Value::Collection(type, std::move(elements));
   }
 
   // A map key or an attribute name: a string (or binary) item; nullopt after failing with

@@ -61,14 +61,14 @@ Value zeroFilled(const Value& v, const Schema& s, const Type& type) {
         out.reserve(v.elements().size());
         for (const auto& e : v.elements()) out.push_back(zeroFilledObject(e, elem, type.element()));
       }
-      return Value::List(type.element(), std::move(out));
+      return Value::Collection(type, std::move(out));
     }
   }
   return Value();
 }
 
-bool conformInto(const Schema& s, const Value& v, const std::string& path, Value& out,
-                 std::string* problem);
+bool conformInto(const Schema& s, const Type& type, const Value& v, const std::string& path,
+                 Value& out, std::string* problem);
 
 bool fail(std::string* problem, const std::string& path, const std::string& what) {
   if (problem) *problem = path + ": " + what;
@@ -93,7 +93,9 @@ bool conformElement(const SchemaMap& schema, const Type& type, const Value& v,
   for (const auto& [name, s] : schema) {
     Value a;
     const Value& given = v.attr(name);
-    if (!conformInto(s, given, path + "." + name, a, problem)) return false;
+    if (!conformInto(s, type.attributes().at(name), given, path + "." + name, a, problem)) {
+      return false;
+    }
     same = same && a == given;
     values.push_back(std::move(a));
   }
@@ -101,11 +103,12 @@ bool conformElement(const SchemaMap& schema, const Type& type, const Value& v,
   return true;
 }
 
-bool conformInto(const Schema& s, const Value& v, const std::string& path, Value& out,
-                 std::string* problem) {
+// `type` is the attribute's type (TypeOf(s)).
+bool conformInto(const Schema& s, const Type& type, const Value& v, const std::string& path,
+                 Value& out, std::string* problem) {
   if (!v.isKnown()) return fail(problem, path, "the value is unknown");
   if (v.isNull()) {
-    out = s.kind == Schema::Kind::List ? Value::Zero(TypeOf(s)) : Value::Null(TypeOf(s));
+    out = s.kind == Schema::Kind::List ? Value::Zero(type) : Value::Null(type);
     return true;
   }
   auto wrongType = [&](const char* wanted) {
@@ -132,20 +135,20 @@ bool conformInto(const Schema& s, const Value& v, const std::string& path, Value
       if (v.type().kind() != Type::Kind::List) return wrongType("list of element objects");
       static const SchemaMap kEmpty;
       const SchemaMap& elem = s.elem ? *s.elem : kEmpty;
-      Type type = ImpliedType(elem);
-      bool same = v.type().element() == type;
+      const Type& elementType = type.element();
+      bool same = v.type() == type;
       Value::Elements elements;
       elements.reserve(v.elements().size());
       for (size_t i = 0; i < v.elements().size(); ++i) {
         Value e;
-        if (!conformElement(elem, type, v.elements()[i], path + "." + std::to_string(i), e,
+        if (!conformElement(elem, elementType, v.elements()[i], path + "." + std::to_string(i), e,
                             problem)) {
           return false;
         }
         same = same && e == v.elements()[i];
         elements.push_back(std::move(e));
       }
-      out = same ? v : Value::List(type, std::move(elements));
+      out = same ? v : Value::Collection(type, std::move(elements));
       return true;
     }
   }
@@ -235,7 +238,7 @@ void ResourceData::Set(std::string_view attribute, Value value) {
   }
   Value out;
   std::string problem;
-  if (!conformInto(it->second, value, name, out, &problem)) {
+  if (!conformInto(it->second, TypeOf(it->second), value, name, out, &problem)) {
     setProblems_.push_back(std::move(problem));
     return;
   }

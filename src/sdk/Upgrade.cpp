@@ -13,24 +13,32 @@ constexpr const char* kUnknownText = "74D93920-ED26-11E3-AC10-0800200C9A66";
 
 Value blocksNormalized(const SchemaMap& schema, const Value& object);
 
-Value listNormalized(const Schema& s, const Value& v) {
-  Type element = ImpliedType(*s.elem);
-  if (v.isNull() || !v.isKnown()) return Value::List(element, {});
+// `type` is the block list's type. What is already normalized is kept as it is (shared).
+Value listNormalized(const Schema& s, const Type& type, const Value& v) {
+  if (v.isNull() || !v.isKnown()) return Value::Collection(type, {});
   Value::Elements elements;
-  for (const auto& e : v.elements()) elements.push_back(blocksNormalized(*s.elem, e));
-  return Value::List(element, std::move(elements));
+  elements.reserve(v.elements().size());
+  bool same = true;
+  for (const auto& e : v.elements()) {
+    elements.push_back(blocksNormalized(*s.elem, e));
+    same = same && elements.back() == e;
+  }
+  return same ? v : Value::Collection(type, std::move(elements));
 }
 
 // Block lists that are null become empty lists, at every depth.
 Value blocksNormalized(const SchemaMap& schema, const Value& object) {
   if (object.isNull() || !object.isKnown()) return object;
-  Value out = object;
-  for (const auto& [name, s] : schema) {
-    if (s.kind == Schema::Kind::List && s.elem) {
-      out = out.withAttr(name, listNormalized(s, object.attr(name)));
-    }
+  Value::Elements values;
+  values.reserve(object.attributes().size());
+  bool same = true;
+  for (const auto& [name, v] : object.attributes()) {
+    auto s = schema.find(name);
+    bool block = s != schema.end() && s->second.kind == Schema::Kind::List && s->second.elem;
+    values.push_back(block ? listNormalized(s->second, object.type().attributes().at(name), v) : v);
+    same = same && values.back() == v;
   }
-  return out;
+  return same ? object : Value::ObjectInTypeOrder(object.type(), std::move(values));
 }
 
 class FlatmapReader {

@@ -75,6 +75,10 @@ Value Value::Set(Type element, Elements elements) {
   return Value(Type::Set(std::move(element)), collectionOf(std::move(elements)));
 }
 
+Value Value::Collection(Type type, Elements elements) {
+  return Value(std::move(type), collectionOf(std::move(elements)));
+}
+
 Value Value::Map(Type element, Attributes entries) {
   Elements values;
   std::vector<std::string> keys;
@@ -110,9 +114,8 @@ Value Value::Zero(const Type& type) {
     case Type::Kind::Bool:
       return Bool(false);
     case Type::Kind::List:
-      return List(type.element(), {});
     case Type::Kind::Set:
-      return Set(type.element(), {});
+      return Collection(type, {});
     case Type::Kind::Map:
       return Map(type.element(), {});
     case Type::Kind::Object: {

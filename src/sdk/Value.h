@@ -36,6 +36,8 @@ class Value {
   static Value Bool(bool b);
   static Value List(Type element, Elements elements);
   static Value Set(Type element, Elements elements);
+  // A list or set of `type` (a list or set type), which it shares.
+  static Value Collection(Type type, Elements elements);
   static Value Map(Type element, Attributes entries);
   // An object of the given type; attributes the type lacks are dropped, missing ones are null.
   static Value Object(Type type, Attributes attributes);
