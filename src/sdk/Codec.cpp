@@ -8,7 +8,7 @@ std::string DecodeError::describe() const {
   return "at " + pathText(path) + ": " + message;
 }
 
-std::optional<Value> decodeDynamic(const Type& type, const DynamicValue& dv, DecodeError* err) {
+std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err) {
   if (!dv.msgpack.empty()) return decodeMsgpack(type, dv.msgpack, err);
   if (!dv.json.empty()) return decodeJson(type, dv.json, err);
   if (err) *err = {};

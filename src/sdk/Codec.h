@@ -28,6 +28,17 @@ struct DynamicValue {
   std::string json;
 };
 
+// A request's value where it lies (in the request message, which outlives its decoding).
+struct DynamicValueView {
+  std::string_view msgpack;
+  std::string_view json;
+  DynamicValueView() = default;  // no value: null
+  DynamicValueView(std::string_view msgpackBytes, std::string_view jsonText)
+      : msgpack(msgpackBytes), json(jsonText) {}
+  DynamicValueView(const DynamicValue& v)  // NOLINT: implicit, a value is viewed where it is
+      : msgpack(v.msgpack), json(v.json) {}
+};
+
 // msgpack (tfplugin5 value format): null is nil, unknown is an extension (any code; a refined
 // unknown's refinements are ignored), numbers as the most compact integer, a float64 when the
 // double is exact, or decimal text; objects carry every attribute of their type.
@@ -48,7 +59,7 @@ std::optional<Value> decodeJson(const Type& type, std::string_view text, DecodeE
                                 JsonOptions options = {});
 
 // A DynamicValue of a request: msgpack when present, else JSON, else (both empty) null.
-std::optional<Value> decodeDynamic(const Type& type, const DynamicValue& dv, DecodeError* err);
+std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err);
 // Every answer is msgpack.
 DynamicValue encodeDynamic(const Value& v);
 

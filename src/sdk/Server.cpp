@@ -33,7 +33,7 @@ Response guarded(const char* rpc, Body&& body) {
 }
 
 // Decodes one value of a request; an error diagnostic names the field and the offending path.
-std::optional<Value> decodeField(const Type& type, const DynamicValue& dv, const char* field,
+std::optional<Value> decodeField(const Type& type, DynamicValueView dv, const char* field,
                                  const char* rpc, Diagnostics& diags) {
   DecodeError err;
   std::optional<Value> v = decodeDynamic(type, dv, &err);
@@ -112,7 +112,7 @@ GetSchemaResponse ProviderServer::GetSchema() const {
   });
 }
 
-PrepareConfigResponse ProviderServer::PrepareProviderConfig(const DynamicValue& config) const {
+PrepareConfigResponse ProviderServer::PrepareProviderConfig(DynamicValueView config) const {
   return guarded<PrepareConfigResponse>("PrepareProviderConfig", [&] {
     PrepareConfigResponse r;
     std::optional<Value> v =
@@ -142,7 +142,7 @@ PrepareConfigResponse ProviderServer::PrepareProviderConfig(const DynamicValue& 
 }
 
 Diagnostics ProviderServer::ValidateResourceTypeConfig(const std::string& type,
-                                                       const DynamicValue& config) const {
+                                                       DynamicValueView config) const {
   return guarded<Diagnostics>("ValidateResourceTypeConfig", [&] {
     Diagnostics diags;
     const ResourceEntry* e = entry(type, diags);
@@ -168,7 +168,7 @@ Diagnostics ProviderServer::ValidateResourceTypeConfig(const std::string& type,
 }
 
 Diagnostics ProviderServer::ValidateDataSourceConfig(const std::string& type,
-                                                     const DynamicValue& config) const {
+                                                     DynamicValueView config) const {
   return guarded<Diagnostics>("ValidateDataSourceConfig", [&] {
     Diagnostics diags;
     const DataSourceEntry* e = dataSourceEntry(type, diags);
@@ -192,7 +192,7 @@ UpgradeStateResponse ProviderServer::UpgradeResourceState(
   });
 }
 
-Diagnostics ProviderServer::Configure(const std::string&, const DynamicValue& config) {
+Diagnostics ProviderServer::Configure(const std::string&, DynamicValueView config) {
   return guarded<Diagnostics>("Configure", [&] {
     Diagnostics diags;
     std::optional<Value> v = decodeField(settingsType_, config, "config", "Configure", diags);
@@ -220,8 +220,7 @@ Diagnostics ProviderServer::Configure(const std::string&, const DynamicValue& co
   });
 }
 
-ReadResourceResponse ProviderServer::ReadResource(const std::string& type,
-                                                  const DynamicValue& current,
+ReadResourceResponse ProviderServer::ReadResource(const std::string& type, DynamicValueView current,
                                                   const std::string& privateData) const {
   return guarded<ReadResourceResponse>("ReadResource", [&] {
     ReadResourceResponse r;
@@ -238,9 +237,9 @@ ReadResourceResponse ProviderServer::ReadResource(const std::string& type,
 }
 
 PlanChangeResponse ProviderServer::PlanResourceChange(const std::string& type,
-                                                      const DynamicValue& prior,
-                                                      const DynamicValue& proposed,
-                                                      const DynamicValue& config,
+                                                      DynamicValueView prior,
+                                                      DynamicValueView proposed,
+                                                      DynamicValueView config,
                                                       const std::string& priorPrivate) const {
   return guarded<PlanChangeResponse>("PlanResourceChange", [&] {
     PlanChangeResponse r;
@@ -260,9 +259,9 @@ PlanChangeResponse ProviderServer::PlanResourceChange(const std::string& type,
 }
 
 ApplyChangeResponse ProviderServer::ApplyResourceChange(const std::string& type,
-                                                        const DynamicValue& prior,
-                                                        const DynamicValue& planned,
-                                                        const DynamicValue& config,
+                                                        DynamicValueView prior,
+                                                        DynamicValueView planned,
+                                                        DynamicValueView config,
                                                         const std::string& plannedPrivate) const {
   return guarded<ApplyChangeResponse>("ApplyResourceChange", [&] {
     ApplyChangeResponse r;
@@ -294,7 +293,7 @@ ImportStateResponse ProviderServer::ImportResourceState(const std::string& type,
 }
 
 ReadDataSourceResponse ProviderServer::ReadDataSource(const std::string& type,
-                                                      const DynamicValue& config) const {
+                                                      DynamicValueView config) const {
   return guarded<ReadDataSourceResponse>("ReadDataSource", [&] {
     ReadDataSourceResponse r;
     const DataSourceEntry* e = dataSourceEntry(type, r.diags);

@@ -33,23 +33,23 @@ class ProviderServer {
   explicit ProviderServer(Provider provider);
 
   GetSchemaResponse GetSchema() const;
-  PrepareConfigResponse PrepareProviderConfig(const DynamicValue& config) const;
-  Diagnostics ValidateResourceTypeConfig(const std::string& type, const DynamicValue& config) const;
-  Diagnostics ValidateDataSourceConfig(const std::string& type, const DynamicValue& config) const;
+  PrepareConfigResponse PrepareProviderConfig(DynamicValueView config) const;
+  Diagnostics ValidateResourceTypeConfig(const std::string& type, DynamicValueView config) const;
+  Diagnostics ValidateDataSourceConfig(const std::string& type, DynamicValueView config) const;
   UpgradeStateResponse UpgradeResourceState(
       const std::string& type, int64_t version, const std::string& rawJson,
       const std::map<std::string, std::string>& flatmap) const;
-  Diagnostics Configure(const std::string& terraformVersion, const DynamicValue& config);
-  ReadResourceResponse ReadResource(const std::string& type, const DynamicValue& current,
+  Diagnostics Configure(const std::string& terraformVersion, DynamicValueView config);
+  ReadResourceResponse ReadResource(const std::string& type, DynamicValueView current,
                                     const std::string& privateData) const;
-  PlanChangeResponse PlanResourceChange(const std::string& type, const DynamicValue& prior,
-                                        const DynamicValue& proposed, const DynamicValue& config,
+  PlanChangeResponse PlanResourceChange(const std::string& type, DynamicValueView prior,
+                                        DynamicValueView proposed, DynamicValueView config,
                                         const std::string& priorPrivate) const;
-  ApplyChangeResponse ApplyResourceChange(const std::string& type, const DynamicValue& prior,
-                                          const DynamicValue& planned, const DynamicValue& config,
+  ApplyChangeResponse ApplyResourceChange(const std::string& type, DynamicValueView prior,
+                                          DynamicValueView planned, DynamicValueView config,
                                           const std::string& plannedPrivate) const;
   ImportStateResponse ImportResourceState(const std::string& type, const std::string& id) const;
-  ReadDataSourceResponse ReadDataSource(const std::string& type, const DynamicValue& config) const;
+  ReadDataSourceResponse ReadDataSource(const std::string& type, DynamicValueView config) const;
   void Stop();
 
   const Provider& Definition() const { return provider_; }

@@ -4,15 +4,15 @@
 
 namespace tfplugin {
 
-sdk::DynamicValue FromProto(const tfplugin5::DynamicValue& v) {
-  return sdk::DynamicValue{.msgpack = v.msgpack(), .json = v.json()};
+sdk::DynamicValueView FromProto(const tfplugin5::DynamicValue& v) {
+  return sdk::DynamicValueView(v.msgpack(), v.json());
 }
 
-void ToProto(const std::optional<sdk::DynamicValue>& v, tfplugin5::DynamicValue* out) {
+void ToProto(std::optional<sdk::DynamicValue>&& v, tfplugin5::DynamicValue* out) {
   if (v && !v->msgpack.empty()) {
-    out->set_msgpack(v->msgpack);
+    out->set_msgpack(std::move(v->msgpack));
   } else if (v && !v->json.empty()) {
-    out->set_json(v->json);
+    out->set_json(std::move(v->json));
   } else {
     out->set_msgpack(std::string(1, '\xc0'));
   }

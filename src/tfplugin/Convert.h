@@ -11,11 +11,12 @@
 
 namespace tfplugin {
 
-sdk::DynamicValue FromProto(const tfplugin5::DynamicValue& v);
+// A request's value, viewed in the request (no copy of its bytes).
+sdk::DynamicValueView FromProto(const tfplugin5::DynamicValue& v);
 
-// An answer's value. A missing or empty value becomes the msgpack null (0xc0): hosts before
-// 0.15 fail on empty bytes.
-void ToProto(const std::optional<sdk::DynamicValue>& v, tfplugin5::DynamicValue* out);
+// An answer's value, moved into the message. A missing or empty value becomes the msgpack null
+// (0xc0): hosts before 0.15 fail on empty bytes.
+void ToProto(std::optional<sdk::DynamicValue>&& v, tfplugin5::DynamicValue* out);
 
 void ToProto(const sdk::AttributePath& path, tfplugin5::AttributePath* out);
 void ToProto(const sdk::Diagnostic& d, tfplugin5::Diagnostic* out);

@@ -1,5 +1,7 @@
 #include "tfplugin/ProviderService.h"
 
+#include <malloc.h>
+
 #include <exception>
 #include <string>
 
@@ -27,6 +29,18 @@ Status Guarded(const char* rpc, Response* resp, Body&& body) {
         AddDiagnostics(fault, resp->mutable_diagnostics());
         return Status::OK;
       });
+}
+
+// After an RPC that carried large values (a block of thousands of entries), gives the memory
+// its decoding freed back to the system. Each gRPC thread allocates from an arena of its own,
+// and memory one RPC freed stays reserved in its thread's arena: without this, the peaks of
+// large RPCs that ran on different threads would add up instead of taking turns.
+template <typename Request, typename Response, typename Body>
+Status GuardedWithValues(const char* rpc, const Request& req, Response* resp, Body&& body) {
+  constexpr size_t kLarge = size_t{1} << 20;
+  Status status = Guarded(rpc, resp, std::forward<Body>(body));
+  if (req.ByteSizeLong() + resp->ByteSizeLong() >= kLarge) malloc_trim(0);
+  return status;
 }
 
 sdk::Diagnostics unknownKind(const char* kind, const std::string& name) {
@@ -77,9 +91,9 @@ Status ProviderService::GetSchema(Ctx*, const tfplugin5::GetProviderSchema::Requ
 Status ProviderService::PrepareProviderConfig(Ctx*,
                                               const tfplugin5::PrepareProviderConfig::Request* req,
                                               tfplugin5::PrepareProviderConfig::Response* resp) {
-  return Guarded("PrepareProviderConfig", resp, [&] {
+  return GuardedWithValues("PrepareProviderConfig", *req, resp, [&] {
     sdk::PrepareConfigResponse r = server_.PrepareProviderConfig(FromProto(req->config()));
-    if (r.prepared) ToProto(r.prepared, resp->mutable_prepared_config());
+    if (r.prepared) ToProto(std::move(r.prepared), resp->mutable_prepared_config());
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
 }
@@ -87,7 +101,7 @@ Status ProviderService::PrepareProviderConfig(Ctx*,
 Status ProviderService::ValidateResourceTypeConfig(
     Ctx*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
     tfplugin5::ValidateResourceTypeConfig::Response* resp) {
-  return Guarded("ValidateResourceTypeConfig", resp, [&] {
+  return GuardedWithValues("ValidateResourceTypeConfig", *req, resp, [&] {
     AddDiagnostics(server_.ValidateResourceTypeConfig(req->type_name(), FromProto(req->config())),
                    resp->mutable_diagnostics());
   });
@@ -96,7 +110,7 @@ Status ProviderService::ValidateResourceTypeConfig(
 Status ProviderService::ValidateDataSourceConfig(
     Ctx*, const tfplugin5::ValidateDataSourceConfig::Request* req,
     tfplugin5::ValidateDataSourceConfig::Response* resp) {
-  return Guarded("ValidateDataSourceConfig", resp, [&] {
+  return GuardedWithValues("ValidateDataSourceConfig", *req, resp, [&] {
     AddDiagnostics(server_.ValidateDataSourceConfig(req->type_name(), FromProto(req->config())),
                    resp->mutable_diagnostics());
   });
@@ -105,10 +119,10 @@ Status ProviderService::ValidateDataSourceConfig(
 Status ProviderService::UpgradeResourceState(Ctx*,
                                              const tfplugin5::UpgradeResourceState::Request* req,
                                              tfplugin5::UpgradeResourceState::Response* resp) {
-  return Guarded("UpgradeResourceState", resp, [&] {
+  return GuardedWithValues("UpgradeResourceState", *req, resp, [&] {
     sdk::UpgradeStateResponse r = server_.UpgradeResourceState(
         req->type_name(), req->version(), req->raw_state().json(), flatmapOf(req->raw_state()));
-    ToProto(r.upgraded, resp->mutable_upgraded_state());
+    ToProto(std::move(r.upgraded), resp->mutable_upgraded_state());
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
 }
@@ -139,10 +153,10 @@ Status ProviderService::Configure(Ctx*, const tfplugin5::Configure::Request* req
 
 Status ProviderService::ReadResource(Ctx*, const tfplugin5::ReadResource::Request* req,
                                      tfplugin5::ReadResource::Response* resp) {
-  return Guarded("ReadResource", resp, [&] {
+  return GuardedWithValues("ReadResource", *req, resp, [&] {
     sdk::ReadResourceResponse r =
         server_.ReadResource(req->type_name(), FromProto(req->current_state()), req->private_());
-    ToProto(r.newState, resp->mutable_new_state());
+    ToProto(std::move(r.newState), resp->mutable_new_state());
     resp->set_private_(r.privateData);
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
@@ -150,11 +164,11 @@ Status ProviderService::ReadResource(Ctx*, const tfplugin5::ReadResource::Reques
 
 Status ProviderService::PlanResourceChange(Ctx*, const tfplugin5::PlanResourceChange::Request* req,
                                            tfplugin5::PlanResourceChange::Response* resp) {
-  return Guarded("PlanResourceChange", resp, [&] {
+  return GuardedWithValues("PlanResourceChange", *req, resp, [&] {
     sdk::PlanChangeResponse r = server_.PlanResourceChange(
         req->type_name(), FromProto(req->prior_state()), FromProto(req->proposed_new_state()),
         FromProto(req->config()), req->prior_private());
-    ToProto(r.planned, resp->mutable_planned_state());
+    ToProto(std::move(r.planned), resp->mutable_planned_state());
     for (const auto& path : r.requiresReplace) ToProto(path, resp->add_requires_replace());
     resp->set_planned_private(r.plannedPrivate);
     resp->set_legacy_type_system(r.legacyTypeSystem);
@@ -165,11 +179,11 @@ Status ProviderService::PlanResourceChange(Ctx*, const tfplugin5::PlanResourceCh
 Status ProviderService::ApplyResourceChange(Ctx*,
                                             const tfplugin5::ApplyResourceChange::Request* req,
                                             tfplugin5::ApplyResourceChange::Response* resp) {
-  return Guarded("ApplyResourceChange", resp, [&] {
+  return GuardedWithValues("ApplyResourceChange", *req, resp, [&] {
     sdk::ApplyChangeResponse r = server_.ApplyResourceChange(
         req->type_name(), FromProto(req->prior_state()), FromProto(req->planned_state()),
         FromProto(req->config()), req->planned_private());
-    ToProto(r.newState, resp->mutable_new_state());
+    ToProto(std::move(r.newState), resp->mutable_new_state());
     resp->set_private_(r.privateData);
     resp->set_legacy_type_system(r.legacyTypeSystem);
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
@@ -179,12 +193,12 @@ Status ProviderService::ApplyResourceChange(Ctx*,
 Status ProviderService::ImportResourceState(Ctx*,
                                             const tfplugin5::ImportResourceState::Request* req,
                                             tfplugin5::ImportResourceState::Response* resp) {
-  return Guarded("ImportResourceState", resp, [&] {
+  return GuardedWithValues("ImportResourceState", *req, resp, [&] {
     sdk::ImportStateResponse r = server_.ImportResourceState(req->type_name(), req->id());
-    for (const auto& imported : r.imported) {
+    for (auto& imported : r.imported) {
       tfplugin5::ImportResourceState::ImportedResource* out = resp->add_imported_resources();
       out->set_type_name(imported.typeName);
-      ToProto(imported.state, out->mutable_state());
+      ToProto(std::move(imported.state), out->mutable_state());
       out->set_private_(imported.privateData);
     }
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
@@ -202,10 +216,10 @@ Status ProviderService::MoveResourceState(Ctx*, const tfplugin5::MoveResourceSta
 
 Status ProviderService::ReadDataSource(Ctx*, const tfplugin5::ReadDataSource::Request* req,
                                        tfplugin5::ReadDataSource::Response* resp) {
-  return Guarded("ReadDataSource", resp, [&] {
+  return GuardedWithValues("ReadDataSource", *req, resp, [&] {
     sdk::ReadDataSourceResponse r =
         server_.ReadDataSource(req->type_name(), FromProto(req->config()));
-    ToProto(r.state, resp->mutable_state());
+    ToProto(std::move(r.state), resp->mutable_state());
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
 }
