@@ -35,6 +35,13 @@ constexpr size_t kBodyLimit = kReplyBodyLimit;  // a larger reply is refused, no
 std::atomic<long> connectSeconds{ExchangeLimits{}.connectSeconds};
 std::atomic<long> idleSeconds{ExchangeLimits{}.idleSeconds};
 std::atomic<long> totalSeconds{ExchangeLimits{}.totalSeconds};
+std::atomic<long> longestSeconds{0};  // the longest deadline of an exchange begun so far
+
+void noteDeadline(long seconds) {
+  long seen = longestSeconds.load();
+  while (seen < seconds && !longestSeconds.compare_exchange_weak(seen, seconds)) {
+  }
+}
 
 const char* const kStopped =
     "the provider is stopping (Terraform asked it to stop), so the "
@@ -297,6 +304,8 @@ ExchangeLimits GetExchangeLimits() {
   return {connectSeconds.load(), idleSeconds.load(), totalSeconds.load()};
 }
 
+long LongestExchangeSeconds() { return longestSeconds.load(); }
+
 HttpResult DoHttp(const std::string& method, const std::string& url,
                   const std::optional<std::string>& body, const Headers& headers,
                   const Connection& connection) {
@@ -323,6 +332,7 @@ HttpResult DoHttp(const std::string& method, const std::string& url,
     limits.connectSeconds = limits.idleSeconds = connection.timeoutSeconds;
     limits.totalSeconds = std::max(limits.totalSeconds, connection.timeoutSeconds);
   }
+  noteDeadline(limits.totalSeconds);
   // The exchange's event loop, timers and socket each need a file descriptor; without one it
   // fails with that cause (nothing was sent).
   std::unique_ptr<Exchange> exchange;

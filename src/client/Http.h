@@ -66,4 +66,8 @@ struct ExchangeLimits {
 void SetExchangeLimits(ExchangeLimits limits);
 ExchangeLimits GetExchangeLimits();
 
+// The longest deadline of the exchanges begun so far (0 before the first): after a Stop, no
+// exchange in flight runs longer than that.
+long LongestExchangeSeconds();
+
 }  // namespace client

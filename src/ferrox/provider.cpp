@@ -1,5 +1,6 @@
 #include "ferrox/provider.h"
 
+#include "client/Http.h"
 #include "client/Session.h"
 #include "client/Stop.h"
 #include "ferrox/config.h"
@@ -95,6 +96,8 @@ sdk::Provider Provider() {
   for (auto& [type, dataSource] : p.dataSources) dataSource.read = inSession(dataSource.read);
   p.configure = providerConfigure;
   p.stop = client::StopExchanges;  // requests not yet sent are not sent
+  // Requests already sent are answered within the exchanges' deadline.
+  p.stopGrace = [] { return std::chrono::seconds(client::LongestExchangeSeconds()); };
   return p;
 }
 

@@ -2,6 +2,7 @@
 // data sources.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,6 +25,9 @@ using ConfigureFunc = std::function<ConfigureResult(const ResourceData& settings
 
 // Terraform's Stop: operations in flight should end their waits soon (may be empty).
 using StopFunc = std::function<void()>;
+// After a Stop: the longest an operation in flight may still run (a request it has sent is
+// answered within its limits).
+using StopGraceFunc = std::function<std::chrono::seconds()>;
 
 struct Provider {
   SchemaMap schema;
@@ -31,6 +35,7 @@ struct Provider {
   std::map<std::string, DataSource> dataSources;  // by type name
   ConfigureFunc configure;
   StopFunc stop;
+  StopGraceFunc stopGrace;  // empty: operations end at once after a Stop
 };
 
 using ProviderFunc = std::function<Provider()>;

@@ -309,4 +309,8 @@ void ProviderServer::Stop() {
   if (provider_.stop) provider_.stop();
 }
 
+std::chrono::seconds ProviderServer::StopGrace() const {
+  return provider_.stopGrace ? provider_.stopGrace() : std::chrono::seconds(0);
+}
+
 }  // namespace sdk

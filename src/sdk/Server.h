@@ -10,6 +10,7 @@
 // a warning, and applies (which Terraform makes with known settings) are unaffected.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +52,8 @@ class ProviderServer {
   ImportStateResponse ImportResourceState(const std::string& type, const std::string& id) const;
   ReadDataSourceResponse ReadDataSource(const std::string& type, DynamicValueView config) const;
   void Stop();
+  // After Stop: how long the calls in flight may still run (Provider::stopGrace).
+  std::chrono::seconds StopGrace() const;
 
   const Provider& Definition() const { return provider_; }
 

@@ -14,8 +14,10 @@ ShutdownSignal::~ShutdownSignal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void ShutdownSignal::trigger() {
+void ShutdownSignal::set(Ending ending) {
   std::lock_guard<std::mutex> lock(mu_);
+  if (triggered_) return;
+  ending_ = ending;
   triggered_ = true;
   cv_.notify_all();
   if (fd_ >= 0) {
@@ -25,9 +27,13 @@ void ShutdownSignal::trigger() {
   }
 }
 
-void ShutdownSignal::wait() {
+void ShutdownSignal::trigger() { set(Ending::Shutdown); }
+void ShutdownSignal::drain() { set(Ending::Drain); }
+
+ShutdownSignal::Ending ShutdownSignal::wait() {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [&] { return triggered_.load(); });
+  return ending_;
 }
 
 grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const plugin::Empty*,

@@ -13,25 +13,35 @@
 
 namespace tfplugin {
 
-// Set once, by the host's Shutdown; Serve waits for it, or polls fd() beside its listener.
+// How the process is to end; set once (the first reason holds), and Serve waits for it, or polls
+// fd() beside its listener:
+//  - Shutdown: the host's Shutdown (or Ctrl-C in debug mode): the calls get a moment to end;
+//  - Drain: SIGTERM: Stop first, then the calls in flight end within the exchanges' limits,
+//    then the process exits.
 class ShutdownSignal {
  public:
+  enum class Ending { Shutdown, Drain };
+
   ShutdownSignal();
   ~ShutdownSignal();
   ShutdownSignal(const ShutdownSignal&) = delete;
   ShutdownSignal& operator=(const ShutdownSignal&) = delete;
 
-  void trigger();
-  void wait();
+  void trigger();  // Ending::Shutdown
+  void drain();    // Ending::Drain
+  Ending wait();
   bool triggered() const { return triggered_.load(); }
   // Readable once triggered (an eventfd); -1 when none could be made.
   int fd() const { return fd_; }
 
  private:
+  void set(Ending ending);
+
   std::mutex mu_;
   std::condition_variable cv_;
   std::atomic<bool> triggered_{false};
   int fd_ = -1;
+  Ending ending_ = Ending::Shutdown;
 };
 
 class ControllerService final : public plugin::GRPCController::Service {

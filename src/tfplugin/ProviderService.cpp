@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sdk/InternalError.h"
+#include "tfplugin/Calls.h"
 #include "tfplugin/Convert.h"
 
 namespace tfplugin {
@@ -14,10 +15,11 @@ namespace {
 
 using grpc::Status;
 
-// Runs `body`; an exception it lets out becomes an internal-error diagnostic in a cleared
-// response.
+// Runs `body` as a call in flight (tfplugin/Calls.h); an exception it lets out becomes an
+// internal-error diagnostic in a cleared response.
 template <typename Response, typename Body>
 Status Guarded(const char* rpc, Response* resp, Body&& body) {
+  CallScope inFlight;
   return sdk::CatchInternal(
       rpc,
       [&] {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tfplugin/Calls.h"
 #include "tfplugin/Credentials.h"
 #include "tfplugin/GrpcServer.h"
 #include "tfplugin/Handshake.h"
@@ -26,11 +27,15 @@ using util::writeAll;
 
 // The host kills a plugin that has not exited 2 s after Shutdown; we are gone well before.
 constexpr auto kExitWatchdog = std::chrono::milliseconds(1500);
+// A drain gives the calls in flight the exchanges' grace and this much more for the rest of
+// their work (a drain always gets at least this).
+constexpr auto kDrainMargin = std::chrono::seconds(5);
 
 void complain(const std::string& line) { writeAll(2, "[ERROR] " + line + "\n"); }
 
-// SIGTERM ends the plugin as Shutdown does (the socket is removed); it is taken by a thread of
-// its own, so the mask is set before any other thread exists and they all inherit it.
+// SIGTERM drains the plugin: Stop, the calls in flight end, then the process exits. It is taken
+// by a thread of its own, so the mask is set before any other thread exists and they all
+// inherit it.
 void watchTerminate(ShutdownSignal& signal) {
   sigset_t set;
   sigemptyset(&set);
@@ -40,7 +45,7 @@ void watchTerminate(ShutdownSignal& signal) {
     int got = 0;
     while (sigwait(&set, &got) != 0) {
     }
-    signal.trigger();
+    signal.drain();
   }).detach();
 }
 
@@ -91,15 +96,25 @@ HostListener listen() {
   return l;
 }
 
-// After Shutdown: drains the calls and removes the listener. Nothing may keep the process: if
-// draining hangs, a watchdog leaves without it.
-void shutDown(GrpcServer& running, StdoutPump& pump) {
-  std::thread watchdog([where = running.where] {
-    std::this_thread::sleep_for(kExitWatchdog);
+// Ends the server: a drain first stops the exchanges (no new request is sent; a call that
+// comes now is answered that its request was not sent) and waits for the calls in flight,
+// whose requests sent already are answered within the exchanges' limits. Then no new call is
+// taken, the calls get a moment to end, and the listener is removed. Nothing may keep the
+// process: if ending hangs, a watchdog leaves without it.
+void shutDown(GrpcServer& running, StdoutPump& pump, ShutdownSignal::Ending ending,
+              sdk::ProviderServer& provider) {
+  std::chrono::milliseconds callsTime(0);
+  if (ending == ShutdownSignal::Ending::Drain) {
+    provider.Stop();
+    callsTime = provider.StopGrace() + kDrainMargin;
+  }
+  std::thread watchdog([where = running.where, callsTime] {
+    std::this_thread::sleep_for(callsTime + kExitWatchdog);
     RemoveListener(where);
     std::_Exit(0);
   });
   watchdog.detach();
+  if (callsTime.count() > 0) WaitForNoCalls(std::chrono::steady_clock::now() + callsTime);
   running.server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
   running.server->Wait();
   pump.stop();
@@ -156,10 +171,10 @@ int Serve(const ServeOpts& opts) {
   if (opts.AfterHandshake) opts.AfterHandshake();
 
   ServeConnections(host.fd, running, signal);
-  signal.wait();
+  ShutdownSignal::Ending ending = signal.wait();
   ::close(host.fd);  // no more connections; the socket file goes with the shutdown
   pump.release();    // the stdio stream ends now instead of at its next poll
-  shutDown(running, pump);
+  shutDown(running, pump, ending, *provider);
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // Serve: runs the plugin process side of Terraform's plugin protocol 5 for one provider:
 // the magic-cookie check, protocol negotiation, the listener (unix socket or loopback TCP),
 // AutoMTLS, the handshake line, and the Provider, controller, stdio and health services.
-// Returns the process exit status when the host stops the plugin.
+// Returns the process exit status when the host stops the plugin. SIGTERM drains it instead:
+// Stop, the calls in flight end within the exchanges' limits, then it returns (ShutdownSignal,
+// Controller.h).
 #pragma once
 
 #include <functional>

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -46,6 +49,49 @@ std::string findExecutable(const std::string& name) {
     start = end + 1;
   }
   return "";
+}
+
+namespace {
+
+// The state letter and the parent of a process, from /proc/PID/stat; state 0 when it is gone.
+std::pair<char, pid_t> processStat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  size_t close = text.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos) return {0, 0};
+  std::istringstream rest(text.substr(close + 1));
+  char state = 0;
+  pid_t ppid = 0;
+  rest >> state >> ppid;
+  return {state, ppid};
+}
+
+}  // namespace
+
+std::vector<pid_t> childProcesses(pid_t parent, const std::string& name) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(file));
+    auto [state, ppid] = processStat(pid);
+    if (state == 0 || ppid != parent) continue;
+    std::ifstream cmd(entry.path() / "cmdline");
+    std::string line((std::istreambuf_iterator<char>(cmd)), {});
+    if (line.find(name) != std::string::npos) out.push_back(pid);
+  }
+  return out;
+}
+
+bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    char state = processStat(pid).first;
+    if (state == 0 || state == 'Z' || state == 'X') return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::vector<std::string> currentEnvironment() {

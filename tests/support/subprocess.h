@@ -51,6 +51,13 @@ std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit);
 // SIGKILLs the process group of `pid` and reaps `pid`.
 void killProcessGroup(pid_t pid);
 
+// The processes whose parent is `parent` now, whose command line contains `name` ("" any).
+std::vector<pid_t> childProcesses(pid_t parent, const std::string& name = "");
+
+// Waits at most `limit` for a process that need not be our child to be gone (ended, reaped or
+// not); true when it is.
+bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit);
+
 // Closes a parent-side fd and sets it to -1.
 void closeFd(int& fd);
 
