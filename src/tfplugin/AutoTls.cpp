@@ -1,15 +1,21 @@
 #include "tfplugin/AutoTls.h"
 
+#include <gmp.h>
+#include <nettle/base64.h>
+#include <nettle/ecc-curve.h>
+#include <nettle/ecc.h>
+#include <nettle/ecdsa.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
 #include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/ec.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/rand.h>
 #include <openssl/x509.h>
-#include <openssl/x509v3.h>
+#include <sys/random.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <memory>
 
 namespace tfplugin {
@@ -20,11 +26,8 @@ template <typename T, void (*Free)(T*)>
 struct Deleter {
   void operator()(T* p) const { Free(p); }
 };
-using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using ExtPtr = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION, X509_EXTENSION_free>>;
 
 std::string opensslError(const char* what) {
   std::string msg = what;
@@ -45,69 +48,217 @@ std::string bioText(BIO* bio) {
   return len > 0 ? std::string(data, static_cast<size_t>(len)) : std::string();
 }
 
-bool addExtension(X509* cert, X509V3_CTX* ctx, int nid, const char* value) {
-  ExtPtr ext(X509V3_EXT_conf_nid(nullptr, ctx, nid, value));
-  return ext && X509_add_ext(cert, ext.get(), -1) == 1;
+// DER, as the certificate needs it.
+constexpr unsigned char kBoolean = 0x01, kInteger = 0x02, kBitString = 0x03, kOctetString = 0x04,
+                        kObjectId = 0x06, kUtf8String = 0x0c, kSequence = 0x30, kSet = 0x31,
+                        kUtcTime = 0x17, kGeneralizedTime = 0x18;
+// Object identifiers, as their DER contents.
+constexpr std::string_view kOidCommonName = "\x55\x04\x03";                   // 2.5.4.3
+constexpr std::string_view kOidEcPublicKey = "\x2a\x86\x48\xce\x3d\x02\x01";  // 1.2.840.10045.2.1
+constexpr std::string_view kOidPrime256v1 =
+    "\x2a\x86\x48\xce\x3d\x03\x01\x07";  // 1.2.840.10045.3.1.7
+constexpr std::string_view kOidEcdsaWithSha256 =
+    "\x2a\x86\x48\xce\x3d\x04\x03\x02";                            // 1.2.840.10045.4.3.2
+constexpr std::string_view kOidSubjectKeyId = "\x55\x1d\x0e";      // 2.5.29.14
+constexpr std::string_view kOidKeyUsage = "\x55\x1d\x0f";          // 2.5.29.15
+constexpr std::string_view kOidSubjectAltName = "\x55\x1d\x11";    // 2.5.29.17
+constexpr std::string_view kOidBasicConstraints = "\x55\x1d\x13";  // 2.5.29.19
+constexpr std::string_view kOidExtKeyUsage = "\x55\x1d\x25";       // 2.5.29.37
+constexpr std::string_view kOidServerAuth =
+    "\x2b\x06\x01\x05\x05\x07\x03\x01";  // 1.3.6.1.5.5.7.3.1
+constexpr std::string_view kOidClientAuth =
+    "\x2b\x06\x01\x05\x05\x07\x03\x02";  // 1.3.6.1.5.5.7.3.2
+
+std::string tlv(unsigned char tag, std::string_view content) {
+  std::string out(1, static_cast<char>(tag));
+  size_t n = content.size();
+  if (n < 0x80) {
+    out += static_cast<char>(n);
+  } else {
+    std::string len;
+    for (; n > 0; n >>= 8) len.insert(len.begin(), static_cast<char>(n & 0xff));
+    out += static_cast<char>(0x80 | len.size());
+    out += len;
+  }
+  out += content;
+  return out;
+}
+std::string seq(std::string_view content) { return tlv(kSequence, content); }
+std::string set(std::string_view content) { return tlv(kSet, content); }
+std::string oid(std::string_view content) { return tlv(kObjectId, content); }
+
+std::string extension(std::string_view id, bool critical, std::string_view value) {
+  return seq(oid(id) + (critical ? tlv(kBoolean, "\xff") : "") + tlv(kOctetString, value));
+}
+
+// UTCTime until 2049, GeneralizedTime from 2050 on (RFC 5280).
+std::string derTime(std::time_t t) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[20];
+  bool utcTime = utc.tm_year + 1900 < 2050;
+  std::strftime(text, sizeof text, utcTime ? "%y%m%d%H%M%SZ" : "%Y%m%d%H%M%SZ", &utc);
+  return tlv(utcTime ? kUtcTime : kGeneralizedTime, text);
+}
+
+// An unsigned number as exactly `size` big-endian bytes.
+std::string fixedBytes(const mpz_t n, size_t size) {
+  std::string out(size, '\0');
+  size_t count = 0;
+  std::string bytes((mpz_sizeinbase(n, 2) + 7) / 8 + 1, '\0');
+  mpz_export(bytes.data(), &count, 1, 1, 1, 0, n);
+  if (count <= size) std::copy_n(bytes.begin(), count, out.end() - static_cast<long>(count));
+  return out;
+}
+
+// A non-negative INTEGER: no leading zero byte, and one when the top bit is set.
+std::string derInteger(const mpz_t n) {
+  std::string bytes = fixedBytes(n, (mpz_sizeinbase(n, 2) + 7) / 8);
+  if (bytes.empty() || (static_cast<unsigned char>(bytes[0]) & 0x80)) bytes.insert(0, 1, '\0');
+  return tlv(kInteger, bytes);
+}
+
+std::string sha1Of(std::string_view data) {
+  uint8_t digest[SHA1_DIGEST_SIZE];
+  sha1_ctx ctx;
+  sha1_init(&ctx);
+  sha1_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
+  sha1_digest(&ctx, sizeof digest, digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::string pem(std::string_view label, std::string_view der) {
+  std::string text(BASE64_ENCODE_RAW_LENGTH(der.size()), '\0');
+  base64_encode_raw(text.data(), der.size(), reinterpret_cast<const uint8_t*>(der.data()));
+  std::string out = "-----BEGIN " + std::string(label) + "-----\n";
+  for (size_t i = 0; i < text.size(); i += 64) out += text.substr(i, 64) + "\n";
+  return out + "-----END " + std::string(label) + "-----\n";
+}
+
+// The system's random bytes, as nettle asks for them (its random function cannot fail: a
+// failure is recorded in the source and the bytes are zero).
+struct RandomSource {
+  bool failed = false;
+};
+
+void randomBytes(void* source, size_t length, uint8_t* dst) {
+  while (length > 0) {
+    ssize_t n = ::getrandom(dst, length, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      static_cast<RandomSource*>(source)->failed = true;
+      std::fill_n(dst, length, 0);
+      return;
+    }
+    dst += n;
+    length -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace
 
 std::optional<Certificate> MakeSelfSignedCertificate(std::string* error) {
-  auto fail = [&](const char* what) -> std::optional<Certificate> {
-    if (error) *error = opensslError(what);
-    return std::nullopt;
-  };
-  PKey key(EVP_EC_gen("P-256"));
-  if (!key) return fail("cannot generate an ECDSA key");
-  X509Ptr cert(X509_new());
-  if (!cert) return fail("cannot allocate a certificate");
-  X509_set_version(cert.get(), 2);
+  // The key pair and the signature come from nettle, the encoding is written here: OpenSSL's
+  // first use costs milliseconds of set-up (its configuration, algorithm tables, encoders),
+  // and this runs before the handshake line of every plugin start.
+  const ecc_curve* curve = nettle_get_secp_256r1();
+  ecc_point pub;
+  ecc_scalar key;
+  ecc_point_init(&pub, curve);
+  ecc_scalar_init(&key, curve);
+  RandomSource random;
+  ecdsa_generate_keypair(&pub, &key, &random, randomBytes);
+  mpz_t x, y, d;
+  mpz_inits(x, y, d, nullptr);
+  ecc_point_get(&pub, x, y);
+  ecc_scalar_get(&key, d);
+  std::string point = "\x04" + fixedBytes(x, 32) + fixedBytes(y, 32);  // uncompressed
+  std::string secret = fixedBytes(d, 32);
+  mpz_clears(x, y, d, nullptr);
 
-  unsigned char serialBytes[16];
-  if (RAND_bytes(serialBytes, sizeof serialBytes) != 1) return fail("no random serial number");
-  serialBytes[0] &= 0x7f;  // positive
-  BnPtr serial(BN_bin2bn(serialBytes, sizeof serialBytes, nullptr));
-  if (!serial || !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())))
-    return fail("cannot set the serial number");
+  std::string serial(16, '\0');
+  randomBytes(&random, serial.size(), reinterpret_cast<uint8_t*>(serial.data()));
+  serial[0] = static_cast<char>((serial[0] & 0x7f) | 0x01);  // positive, no leading zero byte
 
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -30);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 365L * 24 * 3600);
+  std::string name = seq(set(seq(oid(kOidCommonName) + tlv(kUtf8String, "localhost"))));
+  std::string ecKeyAlgorithm = seq(oid(kOidEcPublicKey) + oid(kOidPrime256v1));
+  std::string publicKey = tlv(kBitString, std::string(1, '\0') + point);
+  std::time_t now = std::time(nullptr);
+  std::string extensions =
+      extension(kOidSubjectAltName, false, seq(tlv(0x82, "localhost"))) +  // dNSName
+      extension(kOidBasicConstraints, true, seq(tlv(kBoolean, "\xff"))) +  // CA
+      // digitalSignature, keyEncipherment, keyAgreement, keyCertSign (2 bits unused)
+      extension(kOidKeyUsage, true, tlv(kBitString, "\x02\xac")) +
+      extension(kOidExtKeyUsage, false, seq(oid(kOidServerAuth) + oid(kOidClientAuth))) +
+      extension(kOidSubjectKeyId, false, tlv(kOctetString, sha1Of(point)));
+  std::string tbs = seq(tlv(0xa0, tlv(kInteger, "\x02")) +  // version 3
+                        tlv(kInteger, serial) + seq(oid(kOidEcdsaWithSha256)) + name +
+                        seq(derTime(now - 30) + derTime(now + 365L * 24 * 3600)) + name +
+                        seq(ecKeyAlgorithm + publicKey) + tlv(0xa3, seq(extensions)));
 
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-  X509_set_issuer_name(cert.get(), name);
-  if (X509_set_pubkey(cert.get(), key.get()) != 1) return fail("cannot set the public key");
-
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-  if (!addExtension(cert.get(), &ctx, NID_subject_alt_name, "DNS:localhost") ||
-      !addExtension(cert.get(), &ctx, NID_basic_constraints, "critical,CA:TRUE") ||
-      !addExtension(cert.get(), &ctx, NID_key_usage,
-                    "critical,digitalSignature,keyEncipherment,keyAgreement,keyCertSign") ||
-      !addExtension(cert.get(), &ctx, NID_ext_key_usage, "serverAuth,clientAuth") ||
-      !addExtension(cert.get(), &ctx, NID_subject_key_identifier, "hash"))
-    return fail("cannot add the certificate extensions");
-  if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
-    return fail("cannot sign the certificate");
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_ctx sha;
+  sha256_init(&sha);
+  sha256_update(&sha, tbs.size(), reinterpret_cast<const uint8_t*>(tbs.data()));
+  sha256_digest(&sha, sizeof digest, digest);
+  dsa_signature sig;
+  dsa_signature_init(&sig);
+  ecdsa_sign(&key, &random, randomBytes, sizeof digest, digest, &sig);
+  std::string signature = seq(derInteger(sig.r) + derInteger(sig.s));
+  dsa_signature_clear(&sig);
+  ecc_scalar_clear(&key);
+  ecc_point_clear(&pub);
 
   Certificate out;
-  BioPtr keyBio(BIO_new(BIO_s_mem()));
-  BioPtr certBio(BIO_new(BIO_s_mem()));
-  if (!keyBio || !certBio ||
-      PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
-          1 ||
-      PEM_write_bio_X509(certBio.get(), cert.get()) != 1)
-    return fail("cannot encode the key and certificate");
-  out.keyPem = bioText(keyBio.get());
-  out.certPem = bioText(certBio.get());
-  int derLen = i2d_X509(cert.get(), nullptr);
-  if (derLen <= 0) return fail("cannot encode the certificate as DER");
-  out.certDer.resize(static_cast<size_t>(derLen));
-  unsigned char* p = reinterpret_cast<unsigned char*>(out.certDer.data());
-  i2d_X509(cert.get(), &p);
+  out.certDer =
+      seq(tbs + seq(oid(kOidEcdsaWithSha256)) + tlv(kBitString, std::string(1, '\0') + signature));
+  // PKCS#8: the algorithm, then the EC private key (RFC 5915) with its public point.
+  std::string ecPrivateKey =
+      seq(tlv(kInteger, "\x01") + tlv(kOctetString, secret) + tlv(0xa1, publicKey));
+  std::string pkcs8 =
+      seq(tlv(kInteger, std::string(1, '\0')) + ecKeyAlgorithm + tlv(kOctetString, ecPrivateKey));
+  out.keyPem = pem("PRIVATE KEY", pkcs8);
+  out.certPem = pem("CERTIFICATE", out.certDer);
+  std::fill(secret.begin(), secret.end(), '\0');
+  std::fill(ecPrivateKey.begin(), ecPrivateKey.end(), '\0');
+  std::fill(pkcs8.begin(), pkcs8.end(), '\0');
+  if (random.failed) {
+    if (error) *error = "the system gave no random bytes";
+    return std::nullopt;
+  }
   return out;
+}
+
+bool LooksLikeCertificatePem(std::string_view pem) {
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+  size_t begin = pem.find(kBegin);
+  size_t end = begin == std::string_view::npos ? begin : pem.find(kEnd, begin);
+  if (end == std::string_view::npos) return false;
+  std::string text;
+  for (char c : pem.substr(begin + kBegin.size(), end - begin - kBegin.size()))
+    if (c != '\n' && c != '\r') text += c;
+  std::string der(BASE64_DECODE_LENGTH(text.size()), '\0');
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  size_t n = der.size();
+  if (text.empty() ||
+      !base64_decode_update(&ctx, &n, reinterpret_cast<uint8_t*>(der.data()), text.size(),
+                            text.data()) ||
+      !base64_decode_final(&ctx))
+    return false;
+  der.resize(n);
+  // One DER SEQUENCE (a certificate's outer structure) filling the block.
+  if (der.size() < 2 || static_cast<unsigned char>(der[0]) != kSequence) return false;
+  size_t len = static_cast<unsigned char>(der[1]), header = 2;
+  if (len & 0x80) {
+    size_t bytes = len & 0x7f;
+    if (bytes == 0 || bytes > 3 || der.size() < 2 + bytes) return false;
+    len = 0;
+    for (size_t i = 0; i < bytes; ++i) len = len << 8 | static_cast<unsigned char>(der[2 + i]);
+    header += bytes;
+  }
+  return header + len == der.size();
 }
 
 bool ParseCertificatePem(std::string_view pem, std::string* error) {

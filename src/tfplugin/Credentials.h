@@ -13,13 +13,19 @@
 namespace tfplugin {
 
 struct ServerCredentials {
-  std::shared_ptr<grpc::ServerCredentials> grpc;
+  std::string hostCertPem;  // the certificate the host connects with; "" in plaintext
+  std::string keyPem;       // the plugin's own key and certificate; "" in plaintext
+  std::string certPem;
   std::string certDer;  // the plugin's own certificate for the handshake line; "" in plaintext
 };
 
 // The credentials for the host's certificate PEM (null or "": plaintext). nullopt, with
 // `error` set to the complaint line, when the host's certificate is unusable or the plugin's
-// own cannot be made. The server requires and verifies the host's certificate.
+// own cannot be made. Cheap enough for the time before the handshake line: neither gRPC nor
+// OpenSSL is started.
 std::optional<ServerCredentials> CredentialsFor(const char* clientCertPem, std::string* error);
+
+// gRPC's credentials for them: the server requires and verifies the host's certificate.
+std::shared_ptr<grpc::ServerCredentials> GrpcCredentials(const ServerCredentials& creds);
 
 }  // namespace tfplugin

@@ -165,8 +165,8 @@ int Serve(const ServeOpts& opts) {
   std::unique_ptr<sdk::ProviderServer> provider = BuildProvider(opts, &error);
   if (!provider) return giveUp(error);
   InitGrpc();
-  GrpcServer running =
-      StartGrpcServer(host.where, creds->grpc, *provider, signal, pump, Connections::Handed);
+  GrpcServer running = StartGrpcServer(host.where, GrpcCredentials(*creds), *provider, signal, pump,
+                                       Connections::Handed);
   if (!running.server) return giveUp("cannot start the gRPC server on " + host.where.address);
   if (opts.AfterHandshake) opts.AfterHandshake();
 
