@@ -44,11 +44,15 @@ sdk::Diagnostics resourceServerCreate(sdk::ResourceData& d, const sdk::Meta& met
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
   log.Println("[INFO] Creating Server (Inside resourceServerCreate    " + name);
-  client::Server doc = dataToServer(d);
-  log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
-  if (name.empty()) return missingAttribute("name", kObject);
-  d.SetId(name);
-  client::Outcome sent = client::PostServer(device.Token, doc, device.device());
+  client::Outcome sent;
+  {
+    // The record lives for the exchange only, not while the object is read back.
+    client::Server doc = dataToServer(d);
+    log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
+    if (name.empty()) return missingAttribute("name", kObject);
+    d.SetId(name);
+    sent = client::PostServer(device.Token, doc, device.device());
+  }
   return finishWrite(
       Write::Create, d, sent, objectNamed(name), [&] { return resourceServerRead(d, meta); },
       importAdvice(servers().type, name));
@@ -60,11 +64,15 @@ sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& met
   auto& log = util::GetLoggerInstance();
   std::string name = d.GetString("name");
   log.Println("[INFO] Modifying server   (Inside resourceServerUpdate    " + name);
-  client::Server doc = dataToServer(d);
-  log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
-  if (name.empty()) return missingAttribute("name", kObject);
-  d.SetId(name);
-  client::Outcome sent = client::PutServer(device.Token, name, doc, device.device());
+  client::Outcome sent;
+  {
+    // The record lives for the exchange only, not while the object is read back.
+    client::Server doc = dataToServer(d);
+    log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
+    if (name.empty()) return missingAttribute("name", kObject);
+    d.SetId(name);
+    sent = client::PutServer(device.Token, name, doc, device.device());
+  }
   return finishWrite(Write::Update, d, sent, objectNamed(name),
                      [&] { return resourceServerRead(d, meta); });
 }

@@ -67,11 +67,16 @@ sdk::Diagnostics resourceServiceGroupCreate(sdk::ResourceData& d, const sdk::Met
   if (c.Host.empty()) return {};
   const std::string name = d.GetString("name");
   log.Println("[INFO] Creating service group   (Inside resourceServiceGroupCreate    " + name);
-  client::ServiceGroup sg = dataToSg(d);
-  log.Println("[INFO] received V from method data to sg --" + sg.Name.Name + ",--" + sg.Name.UUID);
-  if (name.empty()) return missingAttribute("name", kObject);
-  d.SetId(name);
-  client::Outcome sent = client::PostSG(c.Token, sg, c.device());
+  client::Outcome sent;
+  {
+    // The record lives for the exchange only, not while the object is read back.
+    client::ServiceGroup sg = dataToSg(d);
+    log.Println("[INFO] received V from method data to sg --" + sg.Name.Name + ",--" +
+                sg.Name.UUID);
+    if (name.empty()) return missingAttribute("name", kObject);
+    d.SetId(name);
+    sent = client::PostSG(c.Token, sg, c.device());
+  }
   return finishWrite(
       Write::Create, d, sent, named(name), [&] { return resourceServiceGroupRead(d, meta); },
       importAdvice(serviceGroups().type, name));
@@ -83,11 +88,15 @@ sdk::Diagnostics resourceServiceGroupUpdate(sdk::ResourceData& d, const sdk::Met
   if (c.Host.empty()) return {};
   const std::string name = d.GetString("name");
   log.Println("[INFO] Modifying service group   (Inside resourceServiceGroupUpdate    " + name);
-  client::ServiceGroup sg = dataToSg(d);
-  log.Println("[INFO] received V from method data to sg --" + sg.Name.Name);
-  if (name.empty()) return missingAttribute("name", kObject);
-  d.SetId(name);
-  client::Outcome sent = client::PutSG(c.Token, name, sg, c.device());
+  client::Outcome sent;
+  {
+    // The record lives for the exchange only, not while the object is read back.
+    client::ServiceGroup sg = dataToSg(d);
+    log.Println("[INFO] received V from method data to sg --" + sg.Name.Name);
+    if (name.empty()) return missingAttribute("name", kObject);
+    d.SetId(name);
+    sent = client::PutSG(c.Token, name, sg, c.device());
+  }
   return finishWrite(Write::Update, d, sent, named(name),
                      [&] { return resourceServiceGroupRead(d, meta); });
 }

@@ -15,10 +15,15 @@ constexpr int kMaxDepth = 100;
 
 // ---- encoding --------------------------------------------------------------------------------
 
-// Packs straight into the answer's string (no intermediate buffer to copy from).
+// Where packing goes: straight into the answer's string, or (without one) nowhere but counted,
+// so that the string can be given its exact size before the bytes are written.
 struct StringStream {
-  std::string& out;
-  void write(const char* data, size_t size) { out.append(data, size); }
+  std::string* out = nullptr;
+  size_t size = 0;
+  void write(const char* data, size_t n) {
+    size += n;
+    if (out) out->append(data, n);
+  }
 };
 using Packer = msgpack::packer<StringStream>;
 
@@ -457,9 +462,13 @@ class Decoder {
 }  // namespace
 
 std::string encodeMsgpack(const Value& v) {
+  StringStream counted;
+  Packer counter(counted);
+  pack(counter, v, v.type());
   std::string out;
-  StringStream stream{out};
-  msgpack::packer<StringStream> pk(stream);
+  out.reserve(counted.size);
+  StringStream stream{&out};
+  Packer pk(stream);
   pack(pk, v, v.type());
   return out;
 }
