@@ -8,7 +8,8 @@
 
 namespace tfplugin {
 
-ShutdownSignal::ShutdownSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+ShutdownSignal::ShutdownSignal(bool hostBound)
+    : hostBound_(hostBound), fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ShutdownSignal::~ShutdownSignal() {
   if (fd_ >= 0) ::close(fd_);
@@ -30,6 +31,10 @@ void ShutdownSignal::set(Ending ending) {
 void ShutdownSignal::trigger() { set(Ending::Shutdown); }
 void ShutdownSignal::drain() { set(Ending::Drain); }
 
+void ShutdownSignal::hostLeft() {
+  if (hostBound_) drain();
+}
+
 ShutdownSignal::Ending ShutdownSignal::wait() {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [&] { return triggered_.load(); });
@@ -45,6 +50,7 @@ grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const plugin::Emp
 grpc::Status StdioService::StreamStdio(grpc::ServerContext* ctx, const google::protobuf::Empty*,
                                        grpc::ServerWriter<plugin::StdioData>* writer) {
   StdoutPump::Subscription sub(pump_);
+  ++open_;
   while (!ctx->IsCancelled() && !signal_.triggered()) {
     auto chunk = sub.next(std::chrono::milliseconds(100));
     if (!chunk) continue;
@@ -53,6 +59,9 @@ grpc::Status StdioService::StreamStdio(grpc::ServerContext* ctx, const google::p
     data.set_data(std::move(*chunk));
     if (!writer->Write(data)) break;
   }
+  // Ended by the host (cancelled, or the connection is gone), not by a shutdown of ours.
+  bool hostEnded = !signal_.triggered();
+  if (--open_ == 0 && hostEnded) signal_.hostLeft();
   return grpc::Status::OK;
 }
 

@@ -16,19 +16,23 @@ namespace tfplugin {
 // How the process is to end; set once (the first reason holds), and Serve waits for it, or polls
 // fd() beside its listener:
 //  - Shutdown: the host's Shutdown (or Ctrl-C in debug mode): the calls get a moment to end;
-//  - Drain: SIGTERM: Stop first, then the calls in flight end within the exchanges' limits,
-//    then the process exits.
+//  - Drain: SIGTERM, or the host is gone (the parent died, its connection closed): Stop first,
+//    then the calls in flight end within the exchanges' limits, then the process exits.
 class ShutdownSignal {
  public:
   enum class Ending { Shutdown, Drain };
 
-  ShutdownSignal();
+  // `hostBound`: the process ends with its host (the plugin Terraform starts; not debug mode,
+  // where hosts come and go).
+  explicit ShutdownSignal(bool hostBound = false);
   ~ShutdownSignal();
   ShutdownSignal(const ShutdownSignal&) = delete;
   ShutdownSignal& operator=(const ShutdownSignal&) = delete;
 
   void trigger();  // Ending::Shutdown
   void drain();    // Ending::Drain
+  // The host's connection closed: a drain for a process bound to its host, else nothing.
+  void hostLeft();
   Ending wait();
   bool triggered() const { return triggered_.load(); }
   // Readable once triggered (an eventfd); -1 when none could be made.
@@ -36,6 +40,8 @@ class ShutdownSignal {
 
  private:
   void set(Ending ending);
+
+  const bool hostBound_;
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -56,6 +62,9 @@ class ControllerService final : public plugin::GRPCController::Service {
 
 // Streams fd 1 output on channel STDOUT. The stream ends with OK, when the host cancels it or
 // when the plugin shuts down, never with another status (older hosts retry that in a loop).
+// The host opens one stream per connection and holds it open until it closes the connection,
+// so the last open stream ending without a shutdown of ours means the host has left
+// (ShutdownSignal::hostLeft).
 class StdioService final : public plugin::GRPCStdio::Service {
  public:
   StdioService(StdoutPump& pump, ShutdownSignal& signal) : pump_(pump), signal_(signal) {}
@@ -65,6 +74,7 @@ class StdioService final : public plugin::GRPCStdio::Service {
  private:
   StdoutPump& pump_;
   ShutdownSignal& signal_;
+  std::atomic<int> open_{0};  // streams open now
 };
 
 }  // namespace tfplugin

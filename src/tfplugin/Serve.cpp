@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,15 @@ void watchTerminate(ShutdownSignal& signal) {
     }
     signal.drain();
   }).detach();
+}
+
+// When the parent (the host) dies, the kernel sends SIGTERM, which drains the plugin. A parent
+// that died before the request was made has left the process to another: that drains too.
+void endWithParent(ShutdownSignal& signal, pid_t parent) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+    complain(std::string("cannot ask to be told when the host ends: ") + std::strerror(errno));
+  }
+  if (::getppid() != parent) signal.drain();
 }
 
 // The magic cookie and the protocol version the host offers; nullopt when the process was not
@@ -124,11 +134,16 @@ void shutDown(GrpcServer& running, StdoutPump& pump, ShutdownSignal::Ending endi
 }  // namespace
 
 int Serve(const ServeOpts& opts) {
+  const pid_t parent = ::getppid();
   ::signal(SIGINT, SIG_IGN);  // the host handles Ctrl-C and calls Stop
+  // A host that is gone leaves pipes without a reader: a write to one fails, and must not end
+  // the process while it finishes an exchange.
+  ::signal(SIGPIPE, SIG_IGN);
   // Lives as long as the process (a static holds it): the signal thread may still touch it
   // while the process exits.
-  static ShutdownSignal& signal = *new ShutdownSignal;
+  static ShutdownSignal& signal = *new ShutdownSignal(/*hostBound=*/true);
   watchTerminate(signal);
+  endWithParent(signal, parent);
 
   std::optional<int> version = negotiate();
   if (!version) return 1;

@@ -1,9 +1,9 @@
 // Serve: runs the plugin process side of Terraform's plugin protocol 5 for one provider:
 // the magic-cookie check, protocol negotiation, the listener (unix socket or loopback TCP),
 // AutoMTLS, the handshake line, and the Provider, controller, stdio and health services.
-// Returns the process exit status when the host stops the plugin. SIGTERM drains it instead:
-// Stop, the calls in flight end within the exchanges' limits, then it returns (ShutdownSignal,
-// Controller.h).
+// Returns the process exit status when the host stops the plugin. SIGTERM, the death of the
+// parent (the host) and the host's connection closing drain it instead: Stop, the calls in
+// flight end within the exchanges' limits, then it returns (ShutdownSignal, Controller.h).
 #pragma once
 
 #include <functional>

@@ -1,6 +1,9 @@
-// SIGTERM ends the plugin process as Terraform's Stop would: no new request goes to the device,
-// a request already sent is answered within the exchange's limits and its answer goes back to
-// Terraform, and then the process exits.
+// The plugin process ends with its host: when its parent dies (Terraform killed with SIGKILL)
+// or the host's connection closes, and on SIGTERM, which is handled like Terraform's Stop. In
+// each case no new request goes to the device, a request already sent is answered within the
+// exchange's limits (its answer goes back to Terraform while Terraform is there), and then the
+// process exits and removes its socket. Debug mode, where hosts come and go, is not ended by a
+// connection closing (tests/e2e/tfplugin_debug_test.cpp serves several commands in one process).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,6 +35,28 @@ using testsupport::TestHost;
 
 const char* const kGroupPath = "/devcfg/v3/slb/service-group";
 
+// A plugin process that is not the test's child: its parent is a small shell that started it.
+// The shell is the test host's process; the plugin serves the host's connections as usual.
+class ShellParent {
+ public:
+  ShellParent() {
+    dir_ = std::filesystem::temp_directory_path() / ("ferrox-parent-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    script_ = (dir_ / "parent.sh").string();
+    std::ofstream(script_) << "#!/bin/sh\n'" << testsupport::providerBinary() << "' &\nwait\n";
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+  }
+  ~ShellParent() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& script() const { return script_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string script_;
+};
+
 // The one plugin process whose parent is `parent`; -1 when there is none or several.
 pid_t pluginOf(pid_t parent) {
   for (int i = 0; i < 500; ++i) {
@@ -40,6 +65,51 @@ pid_t pluginOf(pid_t parent) {
     std::this_thread::sleep_for(20ms);
   }
   return -1;
+}
+
+TEST(TfPluginProcessEndE2E, ThePluginEndsWhenItsParentIsKilled) {
+  ShellParent parent;
+  testsupport::HostOptions options;
+  options.binary = parent.script();
+  TestHost host(options);
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  tfplugin5::GetProviderSchema::Response schema;
+  ASSERT_TRUE(host.getSchema(&schema).ok());  // serving; the connection stays open
+  pid_t plugin = pluginOf(host.pid());
+  ASSERT_GT(plugin, 0);
+
+  ASSERT_EQ(::kill(host.pid(), SIGKILL), 0);
+  EXPECT_TRUE(testsupport::waitUntilGone(plugin, 60s)) << "the plugin outlived its parent";
+  EXPECT_FALSE(std::filesystem::exists(host.handshake().address)) << host.handshake().address;
+}
+
+// The host's process goes away without a Shutdown while the plugin's parent (this test) lives
+// on: its connection closes, and the plugin ends.
+TEST(TfPluginProcessEndE2E, ThePluginEndsWhenTheHostsConnectionCloses) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  // A host process of its own: it connects, opens the stdio stream as Terraform does, is
+  // served, and exits (the kernel closes its connection). Nothing of gRPC runs here before.
+  testsupport::Channels hostProcess = testsupport::captureChannels([&] {
+    std::shared_ptr<grpc::Channel> channel = host.channelAs(host.identity());
+    auto stdio = plugin::GRPCStdio::NewStub(channel);
+    auto provider = tfplugin5::Provider::NewStub(channel);
+    grpc::ClientContext streamCtx;
+    google::protobuf::Empty empty;
+    auto stream = stdio->StreamStdio(&streamCtx, empty);
+    tfplugin5::GetProviderSchema::Request req;
+    tfplugin5::GetProviderSchema::Response resp;
+    auto ctx = TestHost::context();
+    if (!provider->GetSchema(ctx.get(), req, &resp).ok()) return 1;
+    std::this_thread::sleep_for(300ms);  // the stream is open on the plugin's side
+    std::_Exit(0);
+    return 0;
+  });
+  EXPECT_EQ(hostProcess.exitCode, 0) << hostProcess.all();
+  EXPECT_EQ(host.waitExit(60s), 0) << "the plugin outlived its host's connection";
+  EXPECT_FALSE(std::filesystem::exists(host.handshake().address)) << host.handshake().address;
 }
 
 // A workspace with `count` service groups, against `sim` whose creates are answered late.
@@ -88,6 +158,35 @@ std::set<std::string> namesOnDevice(const Simulator& sim) {
   if (it == all.end()) return out;
   for (const auto& [name, doc] : it->items()) out.insert(name);
   return out;
+}
+
+// Terraform is killed while the plugin waits for the device's answer to a create: the plugin
+// lets the exchange finish (the answer is read; it has nobody to go to), then exits.
+TEST(TfPluginProcessEndE2E, AKilledTerraformsPluginFinishesTheExchangeThenEnds) {
+  TERRAFORM_OR_SKIP();
+  Simulator sim;
+  TerraformWorkspace ws;
+  useDevice(ws, sim);
+  ws.writeConfig(groups(1));
+  ASSERT_EQ(ws.init().exitCode, 0);
+  sim.fault("POST", kGroupPath, "delay", 3000);
+
+  std::vector<std::string> args = {"apply", "-auto-approve"};
+  Child tf = ws.start(args);
+  ASSERT_GT(tf.pid, 0);
+  ASSERT_TRUE(createsReceived(sim, 1));
+  pid_t plugin = pluginOf(tf.pid);
+  ASSERT_GT(plugin, 0);
+  ASSERT_EQ(::kill(tf.pid, SIGKILL), 0);  // Terraform alone; the plugin is left
+  // (Collecting Terraform ends whatever of its process group is left: only after that.)
+  EXPECT_TRUE(testsupport::waitUntilGone(plugin, 60s)) << "the plugin outlived Terraform";
+  ws.finish(tf, args);
+  // The create's answer was read before the plugin ended.
+  std::string log = ws.fileLog();
+  size_t create = log.find("input payload bytes - {\"service-group\":{\"name\":\"sg1\"}}");
+  ASSERT_NE(create, std::string::npos) << log;
+  EXPECT_NE(log.find("[INFO] status -200 OK", create), std::string::npos) << log;
+  EXPECT_EQ(namesOnDevice(sim), std::set<std::string>{"sg1"});
 }
 
 // SIGTERM mid-apply (to the plugin alone, or to Terraform and the plugin, as a cancelled CI job

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -53,10 +52,21 @@ std::string findExecutable(const std::string& name) {
 
 namespace {
 
+// A file of /proc; "" when the process is gone (a read may fail while it ends).
+std::string procFile(const std::string& path) {
+  std::string out;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+  ::close(fd);
+  return got < 0 ? std::string() : out;
+}
+
 // The state letter and the parent of a process, from /proc/PID/stat; state 0 when it is gone.
 std::pair<char, pid_t> processStat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text = procFile("/proc/" + std::to_string(pid) + "/stat");
   size_t close = text.rfind(')');  // the command name may hold blanks and parentheses
   if (close == std::string::npos) return {0, 0};
   std::istringstream rest(text.substr(close + 1));
@@ -77,9 +87,7 @@ std::vector<pid_t> childProcesses(pid_t parent, const std::string& name) {
     pid_t pid = static_cast<pid_t>(std::stol(file));
     auto [state, ppid] = processStat(pid);
     if (state == 0 || ppid != parent) continue;
-    std::ifstream cmd(entry.path() / "cmdline");
-    std::string line((std::istreambuf_iterator<char>(cmd)), {});
-    if (line.find(name) != std::string::npos) out.push_back(pid);
+    if (procFile(entry.path() / "cmdline").find(name) != std::string::npos) out.push_back(pid);
   }
   return out;
 }
