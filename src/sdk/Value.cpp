@@ -102,6 +102,16 @@ Value Value::Object(Type type, Attributes attributes) {
 }
 
 Value Value::ObjectInTypeOrder(Type type, Elements values) {
+  // Exactly one value per attribute, whatever the caller gave: missing ones null, extras dropped.
+  size_t given = values.size();
+  if (given != type.attributes().size()) {
+    values.resize(type.attributes().size());
+    size_t i = 0;
+    for (const auto& [name, at] : type.attributes()) {
+      if (i >= given) values[i] = Null(at);
+      ++i;
+    }
+  }
   return Value(std::move(type), collectionOf(std::move(values)));
 }
 
@@ -196,7 +206,7 @@ const Value& Value::attr(std::string_view name) const {
   if (all.empty()) return absent;
   if (type_.kind() == Type::Kind::Object) {
     std::optional<size_t> i = type_.attributeIndex(name);
-    return i ? all[*i] : absent;
+    return i && *i < all.size() ? all[*i] : absent;
   }
   if (type_.kind() == Type::Kind::Map) {
     const std::vector<std::string>& names = keys();
@@ -209,7 +219,7 @@ const Value& Value::attr(std::string_view name) const {
 Value Value::withAttr(const std::string& name, Value v) const {
   if (type_.kind() == Type::Kind::Object) {
     std::optional<size_t> i = type_.attributeIndex(name);
-    if (!i || values().empty()) return *this;
+    if (!i || *i >= values().size()) return *this;  // not an attribute, or null or unknown
     Elements copy = values();
     copy[*i] = std::move(v);
     return ObjectInTypeOrder(type_, std::move(copy));

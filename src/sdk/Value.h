@@ -42,7 +42,7 @@ class Value {
   // An object of the given type; attributes the type lacks are dropped, missing ones are null.
   static Value Object(Type type, Attributes attributes);
   // An object of the given type from the values of its attributes, in the order of
-  // type.attributeNames() (one value per name).
+  // type.attributeNames() (one per name: missing ones are null, extras are dropped).
   static Value ObjectInTypeOrder(Type type, Elements values);
   // The zero value of a type: "" / 0 / false / empty collection / object of zero values.
   static Value Zero(const Type& type);

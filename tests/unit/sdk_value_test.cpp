@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sdk/Value.h"
 
 namespace sdk {
@@ -51,6 +54,41 @@ TEST(SdkValue, ZeroValuesAndEquality) {
   EXPECT_FALSE(Value::Null(Type::String()) == Value::String(""));
   EXPECT_FALSE(Value::Unknown(Type::String()).isKnown());
   EXPECT_TRUE(Value::Int(3) == Value::NumberVal(*Number::parse("3.0")));
+}
+
+TEST(SdkValue, ObjectsHoldExactlyTheirTypesAttributes) {
+  Type t = Type::Object({{"b", Type::Number()}, {"a", Type::String()}});
+  // By name: a missing attribute is null of its type, one the type lacks is dropped.
+  Value byName = Value::Object(t, {{"a", Value::String("x")}, {"zz", Value::Bool(true)}});
+  EXPECT_TRUE(byName.attr("b").isNull());
+  EXPECT_TRUE(byName.attr("b").type() == Type::Number());
+  EXPECT_TRUE(byName.attr("zz").isNull());
+  EXPECT_TRUE(byName.attr("zz").type() == Type::Dynamic());
+  // In the type's order (a, b), padded or cut to one value per attribute.
+  Value inOrder = Value::ObjectInTypeOrder(t, {Value::String("x")});
+  EXPECT_TRUE(inOrder == byName);
+  Value cut = Value::ObjectInTypeOrder(t, {Value::String("x"), Value::Int(1), Value::Int(2)});
+  EXPECT_EQ(cut.attributes().size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& [name, v] : cut.attributes()) names.push_back(name + "=" + v.debugString());
+  EXPECT_EQ(names, (std::vector<std::string>{"a=cty.StringVal(\"x\")", "b=cty.NumberIntVal(1)"}));
+  // withAttr replaces an attribute in a copy, ignores a name the type lacks, and never gives a
+  // null or unknown object attributes.
+  Value changed = cut.withAttr("b", Value::Int(5));
+  EXPECT_EQ(changed.attr("b").asNumber().int64(), 5);
+  EXPECT_EQ(cut.attr("b").asNumber().int64(), 1);
+  EXPECT_TRUE(cut.withAttr("zz", Value::Int(5)) == cut);
+  EXPECT_TRUE(Value::Null(t).withAttr("a", Value::String("y")).isNull());
+  EXPECT_FALSE(Value::Unknown(t).withAttr("a", Value::String("y")).isKnown());
+  EXPECT_TRUE(Value::Null(t).attributes().empty());
+  // A map keeps its keys sorted beside its values; withAttr adds or replaces an entry.
+  Value m = Value::Map(Type::Number(), {{"k2", Value::Int(2)}, {"k1", Value::Int(1)}});
+  Value added = m.withAttr("k0", Value::Int(0)).withAttr("k2", Value::Int(20));
+  names.clear();
+  for (const auto& [key, v] : added.attributes()) names.push_back(key + "=" + v.debugString());
+  EXPECT_EQ(names, (std::vector<std::string>{"k0=cty.NumberIntVal(0)", "k1=cty.NumberIntVal(1)",
+                                             "k2=cty.NumberIntVal(20)"}));
+  EXPECT_TRUE(added.attr("k9").isNull());
 }
 
 }  // namespace
