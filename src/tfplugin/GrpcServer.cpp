@@ -2,6 +2,7 @@
 
 #include <grpc/grpc.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -71,13 +72,19 @@ GrpcServer StartGrpcServer(const Listener& where,
   return r;
 }
 
-void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal) {
-  pollfd watched[2] = {{listenFd, POLLIN, 0}, {signal.fd(), POLLIN, 0}};
-  nfds_t count = signal.fd() >= 0 ? 2 : 1;
+void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal, int drainFd) {
+  // A negative descriptor is skipped by poll.
+  pollfd watched[3] = {{listenFd, POLLIN, 0}, {signal.fd(), POLLIN, 0}, {drainFd, POLLIN, 0}};
   int timeoutMs = signal.fd() >= 0 ? -1 : 100;  // without the signal's descriptor: look often
   while (!signal.triggered()) {
-    int ready = ::poll(watched, count, timeoutMs);
+    int ready = ::poll(watched, 3, timeoutMs);
     if (ready < 0 && errno != EINTR) return;  // the caller waits for the signal instead
+    signalfd_siginfo info;
+    if (ready > 0 && (watched[2].revents & POLLIN) != 0 &&
+        ::read(drainFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      signal.drain();
+      continue;
+    }
     if (ready <= 0 || (watched[0].revents & POLLIN) == 0) continue;
     int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {

@@ -60,7 +60,8 @@ GrpcServer StartGrpcServer(const Listener& where,
                            Connections connections = Connections::Listen);
 
 // Accepts the connections made to `listenFd` and hands each to the server's acceptor, on the
-// calling thread, until `signal` is triggered.
-void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal);
+// calling thread, until `signal` is triggered. `drainFd` (-1: none) is a signalfd: a signal read
+// from it drains the server (ShutdownSignal::drain).
+void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal, int drainFd);
 
 }  // namespace tfplugin

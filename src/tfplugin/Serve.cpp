@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,20 +35,24 @@ constexpr auto kDrainMargin = std::chrono::seconds(5);
 
 void complain(const std::string& line) { writeAll(2, "[ERROR] " + line + "\n"); }
 
-// SIGTERM drains the plugin: Stop, the calls in flight end, then the process exits. It is taken
-// by a thread of its own, so the mask is set before any other thread exists and they all
-// inherit it.
-void watchTerminate(ShutdownSignal& signal) {
+// SIGTERM drains the plugin: Stop, the calls in flight end, then the process exits. The mask is
+// set before any other thread exists, so that they all inherit it. The signal is read from a
+// signalfd by the loop that accepts the connections (ServeConnections), which returns it; when
+// no signalfd can be made, a thread of its own takes it (and -1 is returned).
+int watchTerminate(ShutdownSignal& signal) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd >= 0) return fd;
   std::thread([set, &signal] {
     int got = 0;
     while (sigwait(&set, &got) != 0) {
     }
     signal.drain();
   }).detach();
+  return -1;
 }
 
 // When the parent (the host) dies, the kernel sends SIGTERM, which drains the plugin. A parent
@@ -142,7 +147,7 @@ int Serve(const ServeOpts& opts) {
   // Lives as long as the process (a static holds it): the signal thread may still touch it
   // while the process exits.
   static ShutdownSignal& signal = *new ShutdownSignal(/*hostBound=*/true);
-  watchTerminate(signal);
+  int terminateFd = watchTerminate(signal);
   endWithParent(signal, parent);
 
   std::optional<int> version = negotiate();
@@ -185,7 +190,7 @@ int Serve(const ServeOpts& opts) {
   if (!running.server) return giveUp("cannot start the gRPC server on " + host.where.address);
   if (opts.AfterHandshake) opts.AfterHandshake();
 
-  ServeConnections(host.fd, running, signal);
+  ServeConnections(host.fd, running, signal, terminateFd);
   ShutdownSignal::Ending ending = signal.wait();
   ::close(host.fd);  // no more connections; the socket file goes with the shutdown
   pump.release();    // the stdio stream ends now instead of at its next poll
