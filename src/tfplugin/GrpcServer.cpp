@@ -72,17 +72,18 @@ GrpcServer StartGrpcServer(const Listener& where,
   return r;
 }
 
-void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal, int drainFd) {
+void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal, int signalFd,
+                      const std::function<bool(int signo)>& drains) {
   // A negative descriptor is skipped by poll.
-  pollfd watched[3] = {{listenFd, POLLIN, 0}, {signal.fd(), POLLIN, 0}, {drainFd, POLLIN, 0}};
+  pollfd watched[3] = {{listenFd, POLLIN, 0}, {signal.fd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
   int timeoutMs = signal.fd() >= 0 ? -1 : 100;  // without the signal's descriptor: look often
   while (!signal.triggered()) {
     int ready = ::poll(watched, 3, timeoutMs);
     if (ready < 0 && errno != EINTR) return;  // the caller waits for the signal instead
     signalfd_siginfo info;
     if (ready > 0 && (watched[2].revents & POLLIN) != 0 &&
-        ::read(drainFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      signal.drain();
+        ::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      if (drains(static_cast<int>(info.ssi_signo))) signal.drain();
       continue;
     }
     if (ready <= 0 || (watched[0].revents & POLLIN) == 0) continue;

@@ -7,6 +7,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,8 +61,9 @@ GrpcServer StartGrpcServer(const Listener& where,
                            Connections connections = Connections::Listen);
 
 // Accepts the connections made to `listenFd` and hands each to the server's acceptor, on the
-// calling thread, until `signal` is triggered. `drainFd` (-1: none) is a signalfd: a signal read
-// from it drains the server (ShutdownSignal::drain).
-void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal, int drainFd);
+// calling thread, until `signal` is triggered. `signalFd` (-1: none) is a signalfd: a signal read
+// from it for which `drains` holds drains the server (ShutdownSignal::drain).
+void ServeConnections(int listenFd, GrpcServer& running, ShutdownSignal& signal, int signalFd,
+                      const std::function<bool(int signo)>& drains);
 
 }  // namespace tfplugin

@@ -35,30 +35,40 @@ constexpr auto kDrainMargin = std::chrono::seconds(5);
 
 void complain(const std::string& line) { writeAll(2, "[ERROR] " + line + "\n"); }
 
-// SIGTERM drains the plugin: Stop, the calls in flight end, then the process exits. The mask is
-// set before any other thread exists, so that they all inherit it. The signal is read from a
-// signalfd by the loop that accepts the connections (ServeConnections), which returns it; when
-// no signalfd can be made, a thread of its own takes it (and -1 is returned).
-int watchTerminate(ShutdownSignal& signal) {
+// The kernel's signal that the process that started us ended: a signal nothing else sends.
+constexpr int kParentEnded = SIGUSR2;
+
+// Whether signal `signo` drains the plugin. SIGTERM does. kParentEnded comes when the thread
+// that started the plugin ends, which is the host's end only once the process has another
+// parent: a host that lives on without that thread is asked again when its next thread ends.
+bool drains(int signo, pid_t parent) { return signo != kParentEnded || ::getppid() != parent; }
+
+// SIGTERM and the host's end drain the plugin: Stop, the calls in flight end, then the process
+// exits. The mask is set before any other thread exists, so that they all inherit it. The
+// signals are read from a signalfd by the loop that accepts the connections
+// (ServeConnections), which returns it; when no signalfd can be made, a thread of its own takes
+// them (and -1 is returned).
+int watchSignals(ShutdownSignal& signal, pid_t parent) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, kParentEnded);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   if (fd >= 0) return fd;
-  std::thread([set, &signal] {
+  std::thread([set, parent, &signal] {
     int got = 0;
-    while (sigwait(&set, &got) != 0) {
+    while (sigwait(&set, &got) != 0 || !drains(got, parent)) {
     }
     signal.drain();
   }).detach();
   return -1;
 }
 
-// When the parent (the host) dies, the kernel sends SIGTERM, which drains the plugin. A parent
-// that died before the request was made has left the process to another: that drains too.
+// Asks the kernel for kParentEnded when the host ends. A parent that died before the request was
+// made has left the process to another: that drains at once.
 void endWithParent(ShutdownSignal& signal, pid_t parent) {
-  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+  if (::prctl(PR_SET_PDEATHSIG, kParentEnded) != 0) {
     complain(std::string("cannot ask to be told when the host ends: ") + std::strerror(errno));
   }
   if (::getppid() != parent) signal.drain();
@@ -147,7 +157,7 @@ int Serve(const ServeOpts& opts) {
   // Lives as long as the process (a static holds it): the signal thread may still touch it
   // while the process exits.
   static ShutdownSignal& signal = *new ShutdownSignal(/*hostBound=*/true);
-  int terminateFd = watchTerminate(signal);
+  int signalFd = watchSignals(signal, parent);
   endWithParent(signal, parent);
 
   std::optional<int> version = negotiate();
@@ -190,7 +200,8 @@ int Serve(const ServeOpts& opts) {
   if (!running.server) return giveUp("cannot start the gRPC server on " + host.where.address);
   if (opts.AfterHandshake) opts.AfterHandshake();
 
-  ServeConnections(host.fd, running, signal, terminateFd);
+  ServeConnections(host.fd, running, signal, signalFd,
+                   [parent](int signo) { return drains(signo, parent); });
   ShutdownSignal::Ending ending = signal.wait();
   ::close(host.fd);  // no more connections; the socket file goes with the shutdown
   pump.release();    // the stdio stream ends now instead of at its next poll

@@ -84,6 +84,23 @@ TEST(TfPluginProcessEndE2E, ThePluginEndsWhenItsParentIsKilled) {
   EXPECT_FALSE(std::filesystem::exists(host.handshake().address)) << host.handshake().address;
 }
 
+// The host lives on while the thread that started the plugin ends (the kernel tells the plugin
+// as if its parent had died): the plugin goes on serving, and still ends with its host.
+TEST(TfPluginProcessEndE2E, ThePluginOutlivesTheThreadThatStartedIt) {
+  TestHost host;
+  std::string error;
+  bool started = false;
+  std::thread([&] { started = host.start(&error); }).join();
+  ASSERT_TRUE(started) << error;
+  tfplugin5::GetProviderSchema::Response schema;
+  ASSERT_TRUE(host.getSchema(&schema).ok());
+  std::this_thread::sleep_for(500ms);  // a drain would have begun by now
+  EXPECT_TRUE(host.running());
+  EXPECT_TRUE(host.getSchema(&schema).ok()) << "the plugin stopped serving a host that lives";
+  EXPECT_TRUE(host.shutdown().ok());
+  EXPECT_EQ(host.waitExit(60s), 0);
+}
+
 // The host's process goes away without a Shutdown while the plugin's parent (this test) lives
 // on: its connection closes, and the plugin ends.
 TEST(TfPluginProcessEndE2E, ThePluginEndsWhenTheHostsConnectionCloses) {
