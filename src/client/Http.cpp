@@ -44,8 +44,8 @@ void noteDeadline(long seconds) {
 }
 
 const char* const kStopped =
-    "the provider is stopping (Terraform asked it to stop), so the "
-    "request was not sent";
+    "the provider is stopping (Terraform asked it to stop, the process was sent SIGTERM, or "
+    "Terraform is gone), so the request was not sent";
 
 // "Get", "Post": the method as the error texts name it.
 std::string titleCase(const std::string& method) {
