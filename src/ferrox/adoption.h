@@ -48,14 +48,17 @@ struct ObjectType {
       identityAttributes;
 };
 
-// The Lookup of a fetch of the document `Doc` whose record `R` sits under `wrapper`.
+// The Lookup of a fetch of the document `Doc` whose record `R` sits under `wrapper`. The
+// attributes are mapped from the parsed document alone: the decoded record is dropped first, so
+// that it is never held beside the attribute values, and the document right after them.
 template <client::wire::Record R, client::wire::Record Doc>
-Lookup lookupOf(const client::Fetched<Doc>& got, std::string_view wrapper,
-                const sdk::SchemaMap& schema) {
-  Lookup found{.outcome = got.outcome, .decoded = got.record.has_value()};
-  if (got.record && got.outcome.kind == client::Outcome::Kind::Success) {
+Lookup lookupOf(client::Fetched<Doc> got, std::string_view wrapper, const sdk::SchemaMap& schema) {
+  Lookup found{.outcome = std::move(got.outcome), .decoded = got.record.has_value()};
+  got.record.reset();
+  if (found.decoded && found.outcome.kind == client::Outcome::Kind::Success) {
     found.attributes = mapping::documentAttributes<R>(got.document, wrapper, schema);
   }
+  got.document = nlohmann::json();
   return found;
 }
 
