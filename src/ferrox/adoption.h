@@ -50,13 +50,16 @@ struct ObjectType {
 
 // The Lookup of a fetch of the document `Doc` whose record `R` sits under `wrapper`. The
 // attributes are mapped from the parsed document alone: the decoded record is dropped first, so
-// that it is never held beside the attribute values, and the document right after them.
+// that it is never held beside the attribute values, and the document right after them. A Read
+// passes the recorded values it refreshes from the lookup as `recorded`: entries of blocks the
+// refresh keeps as recorded are then shared with them (mapping::attributesOf).
 template <client::wire::Record R, client::wire::Record Doc>
-Lookup lookupOf(client::Fetched<Doc> got, std::string_view wrapper, const sdk::SchemaMap& schema) {
+Lookup lookupOf(client::Fetched<Doc> got, std::string_view wrapper, const sdk::SchemaMap& schema,
+                const sdk::Value* recorded = nullptr) {
   Lookup found{.outcome = std::move(got.outcome), .decoded = got.record.has_value()};
   got.record.reset();
   if (found.decoded && found.outcome.kind == client::Outcome::Kind::Success) {
-    found.attributes = mapping::documentAttributes<R>(got.document, wrapper, schema);
+    found.attributes = mapping::documentAttributes<R>(got.document, wrapper, schema, recorded);
   }
   got.document = nlohmann::json();
   return found;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ferrox/refresh.h"
+
 namespace ferrox::mapping {
 
 std::string attributeOf(std::string_view key) {
@@ -79,6 +81,11 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 std::string joinPath(const std::string& path, const std::string& attribute) {
   return path.empty() ? attribute : path + "." + attribute;
+}
+
+sdk::Value keptEntry(const sdk::Value* recorded, sdk::Value device, const sdk::SchemaMap& element) {
+  if (recorded && refreshed(*recorded, device, element) == *recorded) return *recorded;
+  return device;
 }
 
 const sdk::Value& attrOf(const sdk::Value& object, const std::string& name) {

@@ -77,15 +77,20 @@ void readRecord(const sdk::Value& block, const sdk::SchemaMap& schema, R& record
 template <client::wire::Record R>
 sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema);
 // The same with `schema`'s implied type at hand (the values of a block share their type).
+// With `recorded` (the recorded object of the schema, before a refresh from this document), an
+// entry of a list of blocks that the refresh would keep as recorded (ferrox/refresh.h) is the
+// recorded entry itself: the refresh's result is the same, and the device's copy of an entry
+// that did not change is dropped as soon as it is made instead of being held beside the
+// recorded one.
 template <client::wire::Record R>
 sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema,
-                        const sdk::Type& type);
+                        const sdk::Type& type, const sdk::Value* recorded = nullptr);
 
 // The attribute values of the record under `wrapper` in a whole parsed document
 // ({"server":{...}}): attributesOf of that record (of an empty one when the key is missing).
 template <client::wire::Record R>
 sdk::Value documentAttributes(const nlohmann::json& document, std::string_view wrapper,
-                              const sdk::SchemaMap& schema);
+                              const sdk::SchemaMap& schema, const sdk::Value* recorded = nullptr);
 
 // ---- how they are made -----------------------------------------------------------------------
 
@@ -124,6 +129,9 @@ sdk::Value intValue(const nlohmann::json& v);     // null unless a JSON integer 
 sdk::Value stringValue(const nlohmann::json& v);  // null unless a JSON string
 // One null value per attribute of the object type `type`, in its order.
 sdk::Value::Elements nullAttributes(const sdk::Type& type);
+// `*recorded` when a refresh of it from `device` (an entry of a list of blocks of `element`)
+// leaves it as it is, else `device`.
+sdk::Value keptEntry(const sdk::Value* recorded, sdk::Value device, const sdk::SchemaMap& element);
 
 }  // namespace detail
 
@@ -197,7 +205,7 @@ void readRecord(const sdk::Value& block, const sdk::SchemaMap& schema, R& record
 
 template <client::wire::Record R>
 sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& schema,
-                        const sdk::Type& type) {
+                        const sdk::Type& type, const sdk::Value* recorded) {
   sdk::Value::Elements values = detail::nullAttributes(type);
   detail::forEachField(
       [&](const auto& field) {
@@ -221,9 +229,14 @@ sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& sche
           sdk::Value::Elements entries;
           if constexpr (N::list) {
             if (!v || !v->is_array()) return;
+            const sdk::Value::Elements* mine =
+                recorded ? &entriesOf(detail::attrOf(*recorded, name)) : nullptr;
             entries.reserve(v->size());
             for (const nlohmann::json& entry : *v) {
-              entries.push_back(attributesOf<E>(entry, element, elementType));
+              const size_t i = entries.size();
+              const sdk::Value* kept = mine && i < mine->size() ? &(*mine)[i] : nullptr;
+              entries.push_back(detail::keptEntry(
+                  kept, attributesOf<E>(entry, element, elementType, kept), element));
             }
           } else {
             if (!v || !v->is_object()) return;
@@ -243,10 +256,10 @@ sdk::Value attributesOf(const nlohmann::json& object, const sdk::SchemaMap& sche
 
 template <client::wire::Record R>
 sdk::Value documentAttributes(const nlohmann::json& document, std::string_view wrapper,
-                              const sdk::SchemaMap& schema) {
+                              const sdk::SchemaMap& schema, const sdk::Value* recorded) {
   static const nlohmann::json kNone = nlohmann::json::object();
   const nlohmann::json* inner = memberOf(document, wrapper);
-  return attributesOf<R>(inner ? *inner : kNone, schema);
+  return attributesOf<R>(inner ? *inner : kNone, schema, sdk::ImpliedType(schema), recorded);
 }
 
 }  // namespace ferrox::mapping

@@ -20,13 +20,18 @@ std::string objectNamed(const std::string& name) { return std::string(kObject) +
 // Every key of the real-server document is an attribute, at every level.
 const mapping::ExceptionTable kExceptions = {};
 
-Lookup lookupServer(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+Lookup lookupServer(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema,
+                    const sdk::Value* recorded = nullptr) {
   return lookupOf<client::ServerInstance>(client::GetServer(c.Token, name, c.device()), "server",
-                                          schema);
+                                          schema, recorded);
 }
 
 const ObjectType& servers() {
-  static const ObjectType kType = namedObjectType("ferrox_server", kObject, lookupServer);
+  static const ObjectType kType =
+      namedObjectType("ferrox_server", kObject,
+                      [](const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+                        return lookupServer(c, name, schema);
+                      });
   return kType;
 }
 
@@ -84,7 +89,9 @@ sdk::Diagnostics resourceServerRead(sdk::ResourceData& d, const sdk::Meta& meta)
   if (device.Host.empty()) return {};
   std::string id = d.Id();
   log.Println("[INFO] Fetching service Read" + id);
-  Lookup found = lookupServer(device, id, d.SchemaOf());
+  // The values a refresh from the device starts from (refreshFromDevice).
+  Lookup found =
+      lookupServer(device, id, d.SchemaOf(), device.RefreshFromDevice ? &d.Values() : nullptr);
   // No server document, or the device does not know the name.
   if (!found.decoded || found.outcome.notFound()) log.Println("[INFO] No server found " + id);
   sdk::Diagnostics diags = finishRead(d, found.outcome, objectNamed(id));

@@ -19,14 +19,18 @@ std::string named(const std::string& name) { return std::string(kObject) + " " +
 // Every key of the service-group document is an attribute, at every level.
 const mapping::ExceptionTable kExceptions = {};
 
-Lookup lookupServiceGroup(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+Lookup lookupServiceGroup(const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema,
+                          const sdk::Value* recorded = nullptr) {
   return lookupOf<client::ServiceGroupInstance>(client::GetSG(c.Token, name, c.device()),
-                                                "service-group", schema);
+                                                "service-group", schema, recorded);
 }
 
 const ObjectType& serviceGroups() {
   static const ObjectType kType =
-      namedObjectType("ferrox_service_group", kObject, lookupServiceGroup);
+      namedObjectType("ferrox_service_group", kObject,
+                      [](const Ferrox& c, const std::string& name, const sdk::SchemaMap& schema) {
+                        return lookupServiceGroup(c, name, schema);
+                      });
   return kType;
 }
 
@@ -108,7 +112,9 @@ sdk::Diagnostics resourceServiceGroupRead(sdk::ResourceData& d, const sdk::Meta&
   if (c.Host.empty()) return {};
   const std::string id = d.Id();
   log.Println("[INFO] Fetching service group Read" + id);
-  Lookup found = lookupServiceGroup(c, id, d.SchemaOf());
+  // The values a refresh from the device starts from (refreshFromDevice).
+  Lookup found =
+      lookupServiceGroup(c, id, d.SchemaOf(), c.RefreshFromDevice ? &d.Values() : nullptr);
   if (!found.decoded || found.outcome.notFound())
     log.Println("[INFO] No service group found " + id);
   sdk::Diagnostics diags = finishRead(d, found.outcome, named(id));

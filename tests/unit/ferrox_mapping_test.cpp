@@ -168,6 +168,46 @@ TEST(FerroxMapping, OnlyTheKeysADocumentCarriesFillAttributes) {
   EXPECT_TRUE(got.attr("member_list").elements()[1].attr("sampling_enable").isNull());
 }
 
+// A document mapped beside the recorded values it refreshes (unchanged entries of blocks are
+// then the recorded ones) refreshes them exactly as the document mapped alone: unchanged,
+// changed, added and dropped entries, nested blocks, and blocks recorded empty.
+TEST(FerroxMapping, MappingBesideTheRecordedValuesRefreshesThemAlike) {
+  const sdk::Resource resource = resourceServiceGroup();
+  const sdk::Type type = sdk::ImpliedType(resource.schema);
+  struct Case {
+    const char* recorded;
+    const char* document;
+  };
+  const Case cases[] = {
+      {R"({"name":"g","member_list":[{"name":"s1","port":80},{"name":"s2","port":81}]})",
+       R"({"name":"g","member-list":[{"name":"s1","port":80},{"name":"s2","port":81}]})"},
+      {R"({"name":"g","member_list":[{"name":"s1","port":80},{"name":"s2","port":81}]})",
+       R"({"name":"g","member-list":[{"name":"s1","port":8080},{"name":"s2"},{"name":"s3"}]})"},
+      {R"({"name":"g","member_list":[{"name":"s1","port":80},{"name":"s2","port":81}]})",
+       R"({"name":"g","member-list":[{"name":"s1","port":80,"member-priority":3}]})"},
+      {R"({"name":"g","member_list":[{"name":"s1","port":80,
+          "sampling_enable":[{"counters1":"all"}]}]})",
+       R"({"name":"g","member-list":[{"name":"s1","port":80,
+          "sampling-enable":[{"counters1":"curr-conn"}]}]})"},
+      {R"({"name":"g","member_list":[{"name":"s1","port":80,"sampling_enable":[]}]})",
+       R"({"name":"g","member-list":[{"name":"s1","port":80,
+          "sampling-enable":[{"counters1":"all"}]}]})"},
+      {R"({"name":"g","member_list":[]})", R"({"name":"g","member-list":[{"name":"s1"}]})"},
+      {R"({"name":"g","member_list":[{"name":"s1","port":80}]})", R"({"name":"g"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const sdk::Value recorded = testsupport::valueOf(resource.schema, json::parse(c.recorded));
+    const json body = json::parse(c.document);
+    const sdk::Value alone =
+        mapping::attributesOf<client::ServiceGroupInstance>(body, resource.schema);
+    const sdk::Value beside =
+        mapping::attributesOf<client::ServiceGroupInstance>(body, resource.schema, type, &recorded);
+    EXPECT_EQ(shown(refreshed(recorded, beside, resource.schema)),
+              shown(refreshed(recorded, alone, resource.schema)));
+  }
+}
+
 // The route's identity field is private: never an attribute, never read.
 TEST(FerroxMapping, PrivateFieldsHaveNoAttribute) {
   const sdk::Resource resource = resourceRibRoute();
