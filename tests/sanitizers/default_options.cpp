@@ -37,8 +37,9 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_options(
   return "suppressions=" FERROX_SANITIZER_SUPPRESSIONS "/lsan.supp:print_suppressions=0";
 }
 
+// UBSan runs inside the AddressSanitizer runtime here and shares its report file (asan.PID).
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
-  return FERROX_REPORTS_AT("ubsan") ":print_stacktrace=1:halt_on_error=1" FERROX_SYMBOLIZER_OPTION;
+  return "print_stacktrace=1:halt_on_error=1";
 }
 #endif
 
