@@ -55,12 +55,17 @@ TEST(ClientHttpLimitsE2E, DeadlineBodyLimitAndDescriptors) {
     std::string expected;
     bool sent;
     bool noDescriptors = false;
+    // The deadline: short where it is what the case shows, ample where a busy machine could
+    // otherwise reach it before the limit under test (64 MiB take a while to inflate).
+    long seconds = 30;
   };
   const Case cases[] = {
       {"a reply a byte every 300 ms, past a 2 s deadline",
        {{"method", "GET"}, {"path", kPath}, {"mode", "trickle"}, {"arg", 300}},
        "the exchange ran past its deadline of 2 s",
-       true},
+       true,
+       false,
+       2},
       {"a gzip reply that inflates past 64 MiB",
        {{"method", "GET"}, {"path", kPath}, {"mode", "gzipbomb"}},
        "reply body exceeds the limit of 67108864 bytes once decompressed",
@@ -79,7 +84,8 @@ TEST(ClientHttpLimitsE2E, DeadlineBodyLimitAndDescriptors) {
     if (!c.fault.is_null()) sim.addFault(c.fault);
     testsupport::Channels got = testsupport::captureChannels([&] {
       setenv("SSL_CERT_FILE", ca.c_str(), 1);
-      client::SetExchangeLimits({.connectSeconds = 2, .idleSeconds = 2, .totalSeconds = 2});
+      client::SetExchangeLimits(
+          {.connectSeconds = c.seconds, .idleSeconds = c.seconds, .totalSeconds = c.seconds});
       if (c.noDescriptors) {
         // Load the trust store first, then use up every descriptor the limit allows.
         expectFailure(sim, "", false);
