@@ -173,4 +173,14 @@ Outcome sendDocument(const std::string& method, const std::string& url, const Do
   return exchangePayload<Doc>(method, url, payload, headers, connection);
 }
 
+// The same for a record the caller gives up: it is dropped as soon as the payload is made, so
+// that it is not held during the exchange beside the payload and the reply.
+template <wire::Record Doc>
+Outcome sendTakenDocument(const std::string& method, const std::string& url, Doc record,
+                          const Headers& headers, const Connection& connection = {}) {
+  const std::string payload = logPayload(record);
+  record = Doc{};
+  return exchangePayload<Doc>(method, url, payload, headers, connection);
+}
+
 }  // namespace client

@@ -17,17 +17,17 @@ Fetched<Server> GetServer(const std::string& authorization, const std::string& n
                                standardHeaders(authorization), device.settings());
 }
 
-Outcome PostServer(const std::string& authorization, const Server& record, const Device& device) {
-  return sendDocument("POST", kServers.url(device.host), record, standardHeaders(authorization),
-                      device.settings());
+Outcome PostServer(const std::string& authorization, Server record, const Device& device) {
+  return sendTakenDocument("POST", kServers.url(device.host), std::move(record),
+                           standardHeaders(authorization), device.settings());
 }
 
-Outcome PutServer(const std::string& authorization, const std::string& name, const Server& record,
+Outcome PutServer(const std::string& authorization, const std::string& name, Server record,
                   const Device& device) {
   Headers headers = standardHeaders(authorization);
   util::GetLoggerInstance().Println("[INFO] received V  --" + record.Name.Name);
-  return sendDocument("PUT", kServers.memberUrl(device.host, name), record, headers,
-                      device.settings());
+  return sendTakenDocument("PUT", kServers.memberUrl(device.host, name), std::move(record), headers,
+                           device.settings());
 }
 
 Outcome DeleteServer(const std::string& authorization, const std::string& name,

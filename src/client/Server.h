@@ -177,12 +177,12 @@ extern template struct wire::Codec<Server>;
 Fetched<Server> GetServer(const std::string& authorization, const std::string& name,
                           const Device& device);
 
-// "POST" /devcfg/v3/slb/server with the record as JSON.
-Outcome PostServer(const std::string& authorization, const Server& record, const Device& device);
+// "POST" /devcfg/v3/slb/server with the record as JSON (dropped once the JSON is made).
+Outcome PostServer(const std::string& authorization, Server record, const Device& device);
 
-// "PUT" /devcfg/v3/slb/server/<name> with the record as JSON; the path's name comes from
-// `name`, not from the record.
-Outcome PutServer(const std::string& authorization, const std::string& name, const Server& record,
+// "PUT" /devcfg/v3/slb/server/<name> with the record as JSON (dropped once the JSON is made);
+// the path's name comes from `name`, not from the record.
+Outcome PutServer(const std::string& authorization, const std::string& name, Server record,
                   const Device& device);
 
 // "DELETE" /devcfg/v3/slb/server/<name>; an exchange error is the outcome's message.

@@ -15,17 +15,17 @@ Fetched<ServiceGroup> GetSG(const std::string& authorization, const std::string&
                                      standardHeaders(authorization), device.settings());
 }
 
-Outcome PostSG(const std::string& authorization, const ServiceGroup& sg, const Device& device) {
-  return sendDocument("POST", kServiceGroups.url(device.host), sg, standardHeaders(authorization),
-                      device.settings());
+Outcome PostSG(const std::string& authorization, ServiceGroup sg, const Device& device) {
+  return sendTakenDocument("POST", kServiceGroups.url(device.host), std::move(sg),
+                           standardHeaders(authorization), device.settings());
 }
 
-Outcome PutSG(const std::string& authorization, const std::string& name, const ServiceGroup& sg,
+Outcome PutSG(const std::string& authorization, const std::string& name, ServiceGroup sg,
               const Device& device) {
   Headers headers = standardHeaders(authorization);
   util::GetLoggerInstance().Println("[INFO] received V  --" + sg.Name.Name);
-  return sendDocument("PUT", kServiceGroups.memberUrl(device.host, name), sg, headers,
-                      device.settings());
+  return sendTakenDocument("PUT", kServiceGroups.memberUrl(device.host, name), std::move(sg),
+                           headers, device.settings());
 }
 
 Outcome DeleteSG(const std::string& authorization, const std::string& name, const Device& device) {

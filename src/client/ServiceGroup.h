@@ -212,11 +212,11 @@ extern template struct wire::Codec<ServiceGroup>;
 Fetched<ServiceGroup> GetSG(const std::string& authorization, const std::string& name,
                             const Device& device);
 
-// POST the document to "/devcfg/v3/slb/service-group".
-Outcome PostSG(const std::string& authorization, const ServiceGroup& sg, const Device& device);
+// POST the document to "/devcfg/v3/slb/service-group" (dropped once its JSON is made).
+Outcome PostSG(const std::string& authorization, ServiceGroup sg, const Device& device);
 
-// PUT the document to "/devcfg/v3/slb/service-group/" + name.
-Outcome PutSG(const std::string& authorization, const std::string& name, const ServiceGroup& sg,
+// PUT the document to "/devcfg/v3/slb/service-group/" + name (dropped once its JSON is made).
+Outcome PutSG(const std::string& authorization, const std::string& name, ServiceGroup sg,
               const Device& device);
 
 // DELETE "/devcfg/v3/slb/service-group/" + name. A failed exchange is the outcome

@@ -51,12 +51,12 @@ sdk::Diagnostics resourceServerCreate(sdk::ResourceData& d, const sdk::Meta& met
   log.Println("[INFO] Creating Server (Inside resourceServerCreate    " + name);
   client::Outcome sent;
   {
-    // The record lives for the exchange only, not while the object is read back.
+    // The record lives until its JSON is made, not during the exchange or the read-back.
     client::Server doc = dataToServer(d);
     log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
     if (name.empty()) return missingAttribute("name", kObject);
     d.SetId(name);
-    sent = client::PostServer(device.Token, doc, device.device());
+    sent = client::PostServer(device.Token, std::move(doc), device.device());
   }
   return finishWrite(
       Write::Create, d, sent, objectNamed(name), [&] { return resourceServerRead(d, meta); },
@@ -71,12 +71,12 @@ sdk::Diagnostics resourceServerUpdate(sdk::ResourceData& d, const sdk::Meta& met
   log.Println("[INFO] Modifying server   (Inside resourceServerUpdate    " + name);
   client::Outcome sent;
   {
-    // The record lives for the exchange only, not while the object is read back.
+    // The record lives until its JSON is made, not during the exchange or the read-back.
     client::Server doc = dataToServer(d);
     log.Println("[INFO] received V from method data to sg --" + doc.Name.Name);
     if (name.empty()) return missingAttribute("name", kObject);
     d.SetId(name);
-    sent = client::PutServer(device.Token, name, doc, device.device());
+    sent = client::PutServer(device.Token, name, std::move(doc), device.device());
   }
   return finishWrite(Write::Update, d, sent, objectNamed(name),
                      [&] { return resourceServerRead(d, meta); });

@@ -73,13 +73,13 @@ sdk::Diagnostics resourceServiceGroupCreate(sdk::ResourceData& d, const sdk::Met
   log.Println("[INFO] Creating service group   (Inside resourceServiceGroupCreate    " + name);
   client::Outcome sent;
   {
-    // The record lives for the exchange only, not while the object is read back.
+    // The record lives until its JSON is made, not during the exchange or the read-back.
     client::ServiceGroup sg = dataToSg(d);
     log.Println("[INFO] received V from method data to sg --" + sg.Name.Name + ",--" +
                 sg.Name.UUID);
     if (name.empty()) return missingAttribute("name", kObject);
     d.SetId(name);
-    sent = client::PostSG(c.Token, sg, c.device());
+    sent = client::PostSG(c.Token, std::move(sg), c.device());
   }
   return finishWrite(
       Write::Create, d, sent, named(name), [&] { return resourceServiceGroupRead(d, meta); },
@@ -94,12 +94,12 @@ sdk::Diagnostics resourceServiceGroupUpdate(sdk::ResourceData& d, const sdk::Met
   log.Println("[INFO] Modifying service group   (Inside resourceServiceGroupUpdate    " + name);
   client::Outcome sent;
   {
-    // The record lives for the exchange only, not while the object is read back.
+    // The record lives until its JSON is made, not during the exchange or the read-back.
     client::ServiceGroup sg = dataToSg(d);
     log.Println("[INFO] received V from method data to sg --" + sg.Name.Name);
     if (name.empty()) return missingAttribute("name", kObject);
     d.SetId(name);
-    sent = client::PutSG(c.Token, name, sg, c.device());
+    sent = client::PutSG(c.Token, name, std::move(sg), c.device());
   }
   return finishWrite(Write::Update, d, sent, named(name),
                      [&] { return resourceServiceGroupRead(d, meta); });
