@@ -102,12 +102,7 @@ std::string stateId(TerraformWorkspace& ws) {
 struct Env {
   Simulator sim;
   TerraformWorkspace ws;
-  Env() {
-    ws.setEnv("SSL_CERT_FILE", sim.caFile());
-    ws.setEnv("FERROX_HOST", sim.address());
-    ws.setEnv("FERROX_USER", "admin");
-    ws.setEnv("FERROX_PASSWORD", "secret");
-  }
+  Env() { ws.useDevice(sim.caFile(), sim.address()); }
 };
 
 // One step of a scenario: a configuration, a command, and what the device must have received.

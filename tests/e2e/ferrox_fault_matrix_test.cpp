@@ -269,10 +269,7 @@ class FerroxFaultMatrixE2E : public testing::TestWithParam<Cell> {
       trust += readFile(other_->caFile());  // a trusted certificate, but for another name
     }
     std::ofstream(ws_->dir() + "/../trust.pem") << trust;
-    ws_->setEnv("SSL_CERT_FILE", ws_->dir() + "/../trust.pem");
-    ws_->setEnv("FERROX_HOST", forwarder_->address());
-    ws_->setEnv("FERROX_USER", "admin");
-    ws_->setEnv("FERROX_PASSWORD", "secret");
+    ws_->useDevice(ws_->dir() + "/../trust.pem", forwarder_->address());
     if (c.fault == Fault::Late) ws_->setEnv("FERROX_PLUGIN_TEST_EXCHANGE_SECONDS", "3");
     ws_->writeConfig(c.op == Op::EthernetPut ? kEthernetConfig : groupConfig(5));
     RunResult init = ws_->init();

@@ -144,10 +144,7 @@ bool inState(TerraformWorkspace& ws, const std::string& address) {
 }
 
 void connect(TerraformWorkspace& ws, const Simulator& sim) {
-  ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.setEnv("FERROX_HOST", sim.address());
-  ws.setEnv("FERROX_USER", "admin");
-  ws.setEnv("FERROX_PASSWORD", "secret");
+  ws.useDevice(sim.caFile(), sim.address());
 }
 
 #define EXPECT_OK(r) EXPECT_EQ((r).exitCode, 0) << (r).out << (r).err

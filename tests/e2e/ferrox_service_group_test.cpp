@@ -100,10 +100,7 @@ class FerroxServiceGroupE2E : public testing::Test {
     TERRAFORM_OR_SKIP();
     sim_ = std::make_unique<Simulator>();
     ws_ = std::make_unique<TerraformWorkspace>();
-    ws_->setEnv("SSL_CERT_FILE", sim_->caFile());
-    ws_->setEnv("FERROX_HOST", sim_->address());
-    ws_->setEnv("FERROX_USER", "admin");
-    ws_->setEnv("FERROX_PASSWORD", "secret");
+    ws_->useDevice(sim_->caFile(), sim_->address());
     ws_->writeConfig(config("sg1", 5));
     RunResult init = ws_->init();
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;

@@ -24,10 +24,7 @@ TEST(FerroxSessionE2E, AnExpiredSessionIsRenewedByOneLoginForEveryOperation) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;
-  ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.setEnv("FERROX_HOST", sim.address());
-  ws.setEnv("FERROX_USER", "admin");
-  ws.setEnv("FERROX_PASSWORD", "secret");
+  ws.useDevice(sim.caFile(), sim.address());
   ws.writeConfig(
       "resource \"ferrox_service_group\" \"g\" {\n  count = 6\n  name  = "
       "\"sg-${count.index}\"\n}\n");

@@ -25,10 +25,7 @@ TEST(FerroxStopE2E, StopCutsShortAnExchangeThatHasNotSentItsRequest) {
   Simulator sim;
   Forwarder forwarder(sim.port());
   TerraformWorkspace ws;
-  ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.setEnv("FERROX_HOST", forwarder.address());
-  ws.setEnv("FERROX_USER", "admin");
-  ws.setEnv("FERROX_PASSWORD", "secret");
+  ws.useDevice(sim.caFile(), forwarder.address());
   ws.writeConfig("resource \"ferrox_service_group\" \"g\" {\n  name = \"sg1\"\n}\n");
   ASSERT_EQ(ws.init().exitCode, 0);
 

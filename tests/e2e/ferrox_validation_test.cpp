@@ -146,10 +146,7 @@ TEST(FerroxValidationE2E, PlanWithABadValueSendsNothing) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;
-  ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.setEnv("FERROX_HOST", sim.address());
-  ws.setEnv("FERROX_USER", "admin");
-  ws.setEnv("FERROX_PASSWORD", "secret");
+  ws.useDevice(sim.caFile(), sim.address());
   ws.writeConfig(
       "provider \"ferrox\" {}\n"
       "resource \"ferrox_ethernet\" \"uplink\" {\n"

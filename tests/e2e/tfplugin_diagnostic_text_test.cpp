@@ -21,10 +21,7 @@ TEST(TfPluginDiagnosticTextE2E, DeviceTextReachesTerraformAsValidUtf8) {
   TERRAFORM_OR_SKIP();
   Simulator sim;
   TerraformWorkspace ws;
-  ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.setEnv("FERROX_HOST", sim.address());
-  ws.setEnv("FERROX_USER", "admin");
-  ws.setEnv("FERROX_PASSWORD", "secret");
+  ws.useDevice(sim.caFile(), sim.address());
   ws.writeConfig("resource \"ferrox_server\" \"s\" {\n  name = \"s1\"\n  host = \"10.0.0.5\"\n}\n");
   ASSERT_EQ(ws.init().exitCode, 0);
 

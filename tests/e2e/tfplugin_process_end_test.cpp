@@ -140,10 +140,7 @@ std::string groups(int count) {
 }
 
 void useDevice(TerraformWorkspace& ws, const Simulator& sim) {
-  ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.setEnv("FERROX_HOST", sim.address());
-  ws.setEnv("FERROX_USER", "admin");
-  ws.setEnv("FERROX_PASSWORD", "secret");
+  ws.useDevice(sim.caFile(), sim.address());
 }
 
 // Waits until the device has received `count` creates.

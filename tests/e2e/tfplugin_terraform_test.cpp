@@ -52,7 +52,7 @@ TEST(TfPluginTerraformE2E, SchemaHasTheSettingsAndTheFiveResourceTypes) {
   EXPECT_EQ(settings["insecure"]["type"], "bool");
   EXPECT_EQ(settings["request_timeout"]["type"], "number");
   EXPECT_EQ(settings["max_retries"]["type"], "number");
-  
+
   ASSERT_TRUE(settings.contains("refresh_from_device"));
   EXPECT_EQ(settings["refresh_from_device"]["type"], "bool");
   EXPECT_EQ(settings["refresh_from_device"].value("optional", false), true);

@@ -114,6 +114,13 @@ void TerraformWorkspace::setEnv(const std::string& name, const std::string& valu
 
 void TerraformWorkspace::unsetEnv(const std::string& name) { env_.erase(name); }
 
+void TerraformWorkspace::useDevice(const std::string& caFile, const std::string& address) {
+  setEnv("SSL_CERT_FILE", caFile);
+  setEnv("FERROX_HOST", address);
+  setEnv("FERROX_USER", "admin");
+  setEnv("FERROX_PASSWORD", "secret");
+}
+
 ProcessSpec TerraformWorkspace::launchFor(const std::vector<std::string>& args) const {
   static const std::set<std::string> takesInput = {"init",    "plan",   "apply",
                                                    "destroy", "import", "refresh"};

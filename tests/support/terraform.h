@@ -40,6 +40,10 @@ class TerraformWorkspace {
   // TF_CLI_CONFIG_FILE and the inherited PATH/HOME); e.g. SSL_CERT_FILE, FERROX_HOST.
   void setEnv(const std::string& name, const std::string& value);
   void unsetEnv(const std::string& name);
+  // Points every run at a device (the simulator, or a forwarder before it) at `address` whose
+  // certificate authority is the PEM file `caFile`, with the simulator's default login
+  // (admin / secret).
+  void useDevice(const std::string& caFile, const std::string& address);
 
   // Runs terraform with `args` in the directory (adds -no-color and -input=false where the
   // command takes them); bounded by a time limit (on overrun the whole process group is killed,
