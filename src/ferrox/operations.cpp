@@ -68,20 +68,30 @@ sdk::Diagnostics settleCreate(sdk::ResourceData& d, const client::Outcome& sent,
                                  (importAdvice.empty() ? std::string() : importAdvice));
 }
 
-// A create the device accepted whose read-back failed for a reason other than 404 (no reply,
-// an error status, a body that did not decode): the device holds the object, so it is recorded
-// as created, untainted (a taint would replace a healthy object, and a replacement created
-// before the old one is destroyed would collide with its name). The read's errors become one
-// warning that names the failure; its other diagnostics stay.
-sdk::Diagnostics readBackFailed(const sdk::Diagnostics& read, const std::string& object) {
+// A create or update the device accepted whose read-back failed for a reason other than 404
+// (no reply, an error status, a body that did not decode): the device holds the object with
+// the settings sent, so they are recorded: a create untainted (a taint would replace a healthy
+// object, and a replacement created before the old one is destroyed would collide with its
+// name), an update with its new settings (the prior ones would show a change the device already
+// made). The read's errors become one warning that names the failure; its other diagnostics
+// stay.
+sdk::Diagnostics readBackFailed(Write write, const sdk::Diagnostics& read,
+                                const std::string& object) {
   sdk::Diagnostics out;
   for (const auto& item : read.items()) {
     if (item.severity != sdk::Diagnostic::Severity::Error) out.add(item);
   }
-  out.warning("The device created " + object + ", but reading it back failed",
-              firstError(read) + " The device accepted the create, so " + object +
-                  " is recorded as created with the configured settings; the next refresh "
-                  "reads it again.");
+  if (write == Write::Create) {
+    out.warning("The device created " + object + ", but reading it back failed",
+                firstError(read) + " The device accepted the create, so " + object +
+                    " is recorded as created with the configured settings; the next refresh "
+                    "reads it again.");
+  } else {
+    out.warning("The device updated " + object + ", but reading it back failed",
+                firstError(read) + " The device accepted the update, so " + object +
+                    " is recorded with the configured settings; the next refresh reads it "
+                    "again.");
+  }
   return out;
 }
 
@@ -116,9 +126,7 @@ sdk::Diagnostics finishWrite(Write write, sdk::ResourceData& d, const client::Ou
                 "back.");
     return diags;
   }
-  if (write == Write::Create && diags.hasError() && !d.Id().empty()) {
-    return readBackFailed(diags, object);
-  }
+  if (diags.hasError() && !d.Id().empty()) return readBackFailed(write, diags, object);
   return diags;
 }
 

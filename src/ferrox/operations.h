@@ -4,7 +4,8 @@
 //  - Create/Update: a request the device did not accept is an error (Create records nothing);
 //    an accepted one is read back. After a create, a read-back that finds nothing (404) keeps
 //    the identity with an error, so the object stays recorded (tainted); one that fails for
-//    another reason keeps it with a warning (recorded untainted: the device holds it).
+//    another reason keeps it with a warning (recorded untainted: the device holds it). After an
+//    update likewise: the new settings are recorded with a warning.
 //  - Read: 404 means gone (identity cleared); present on 2xx with a decodable body; anything
 //    else is an error and the state stays.
 //  - Delete: 2xx or 404 means gone; anything else is an error and the state stays.
@@ -34,9 +35,9 @@ enum class Write { Create, Update };
 // Create or Update after its POST or PUT (`sent`); `object` as in "service group sg1".
 // Not accepted: error "Unable to create service group sg1" with the outcome as detail; Create
 // clears the identity. Accepted: returns what `readBack` (the resource's Read) returns, and an
-// error when it found nothing, with the identity restored; after a create, a read-back that
-// failed otherwise has its errors turned into the warning "The device created <object>, but
-// reading it back failed", with the failure as detail.
+// error when it found nothing, with the identity restored; a read-back that failed otherwise
+// has its errors turned into the warning "The device created <object>, but reading it back
+// failed" ("The device updated <object>, …" after an update), with the failure as detail.
 // A create that the device refused because the object already exists (alreadyExists), or
 // whose outcome stays unknown, adds `importAdvice` (how to import the object;
 // ferrox/adoption.h) to the detail.

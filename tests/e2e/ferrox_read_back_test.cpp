@@ -1,8 +1,9 @@
-// The read-back after a create the device accepted, for every resource type that has one,
-// under real Terraform against the simulator: a read-back that fails for a reason other than
-// 404 leaves the object recorded untainted with a warning naming the failure (the device holds
-// it, and the next plan neither replaces nor changes it); a read-back that finds nothing (404)
-// leaves it recorded tainted with an error.
+// The read-back after a create or update the device accepted, for every resource type that has
+// one, under real Terraform against the simulator: a read-back that fails for a reason other
+// than 404 leaves the object recorded (untainted after a create, with the new settings after an
+// update) with a warning naming the failure: the device holds it, and the next plan, with or
+// without a refresh, neither replaces nor changes it. A read-back after a create that finds
+// nothing (404) leaves it recorded tainted with an error.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,6 +28,9 @@ struct Type {
   const char* id;          // the object's identity there
   const char* getPath;     // the prefix of the read-back GET
   const char* object;      // as the diagnostics name it
+  const char* updated;     // the resource block with one setting changed in place
+  const char* stateText;   // that setting as the state's JSON holds it
+  const char* deviceText;  // and as the device's document holds it
 };
 
 const Type kTypes[] = {
@@ -34,16 +38,32 @@ const Type kTypes[] = {
   name       = "vs1"
   ip_address = "10.0.0.10"
 })",
-     "slb/virtual-server", "vs1", "/devcfg/v3/slb/virtual-server/vs1", "virtual server vs1"},
+     "slb/virtual-server", "vs1", "/devcfg/v3/slb/virtual-server/vs1", "virtual server vs1",
+     R"(resource "ferrox_virtual_server" "o" {
+  name       = "vs1"
+  ip_address = "10.0.0.11"
+})",
+     R"("10.0.0.11")", R"("10.0.0.11")"},
     {"ServiceGroup", R"(resource "ferrox_service_group" "o" {
   name = "sg1"
 })",
-     "slb/service-group", "sg1", "/devcfg/v3/slb/service-group/sg1", "service group sg1"},
+     "slb/service-group", "sg1", "/devcfg/v3/slb/service-group/sg1", "service group sg1",
+     R"(resource "ferrox_service_group" "o" {
+  name      = "sg1"
+  lb_method = "least-connection"
+})",
+     R"("least-connection")", R"("least-connection")"},
     {"Server", R"(resource "ferrox_server" "o" {
   name = "s1"
   host = "10.0.0.5"
 })",
-     "slb/server", "s1", "/devcfg/v3/slb/server/s1", "server s1"},
+     "slb/server", "s1", "/devcfg/v3/slb/server/s1", "server s1",
+     R"(resource "ferrox_server" "o" {
+  name   = "s1"
+  host   = "10.0.0.5"
+  weight = 3
+})",
+     R"("weight":3)", R"("weight":3)"},
     {"RibRoute", R"(resource "ferrox_rib_route" "o" {
   ip_dest_addr = "10.1.1.0"
   ip_mask      = "24"
@@ -52,7 +72,16 @@ const Type kTypes[] = {
     distance_nexthop_ip = 1
   }
 })",
-     "ip/route/rib", "10.1.1.0+/24", "/devcfg/v3/ip/route/rib/10.1.1.0", "route 10.1.1.0+/24"},
+     "ip/route/rib", "10.1.1.0+/24", "/devcfg/v3/ip/route/rib/10.1.1.0", "route 10.1.1.0+/24",
+     R"(resource "ferrox_rib_route" "o" {
+  ip_dest_addr = "10.1.1.0"
+  ip_mask      = "24"
+  ip_nexthop_ipv4 {
+    ip_next_hop         = "10.0.0.1"
+    distance_nexthop_ip = 2
+  }
+})",
+     R"("distance_nexthop_ip":2)", R"("distance-nexthop-ip":2)"},
 };
 
 void PrintTo(const Type& type, std::ostream* os) { *os << type.name; }
@@ -93,11 +122,14 @@ class FerroxReadBackE2E : public testing::TestWithParam<Type> {
     sim_ = std::make_unique<Simulator>();
     ws_ = std::make_unique<TerraformWorkspace>();
     ws_->setEnv("SSL_CERT_FILE", sim_->caFile());
-    ws_->writeConfig("provider \"ferrox\" {\n  address  = \"" + sim_->address() +
-                     "\"\n  username = \"admin\"\n  password = \"secret\"\n}\n" + type.resource +
-                     "\n");
+    configure(type.resource);
     RunResult init = ws_->init();
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  }
+
+  void configure(const std::string& resource) {
+    ws_->writeConfig("provider \"ferrox\" {\n  address  = \"" + sim_->address() +
+                     "\"\n  username = \"admin\"\n  password = \"secret\"\n}\n" + resource + "\n");
   }
 
   std::unique_ptr<Simulator> sim_;
@@ -148,6 +180,46 @@ TEST_P(FerroxReadBackE2E, ReadBackThatFindsNothingTaints) {
   json res = recorded(*ws_);
   ASSERT_TRUE(res.is_object()) << ws_->stateJson();
   EXPECT_TRUE(res.value("tainted", false)) << res.dump();
+}
+
+TEST_P(FerroxReadBackE2E, FailedReadBackAfterAnUpdateRecordsTheNewSettings) {
+  const Type& type = GetParam();
+  for (const Failure& failure : kFailures) {
+    SCOPED_TRACE(std::string("read-back ") + failure.name);
+    start(type);
+    RunResult r = ws_->apply();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    configure(type.updated);
+    json fault = failure.fault;
+    fault.update({{"method", "GET"}, {"path", type.getPath}, {"count", 1}});
+    sim_->addFault(fault);
+    // Without a refresh, the one GET of the apply is the update's read-back.
+    r = ws_->run({"apply", "-auto-approve", "-refresh=false"});
+    const std::string all = flat(r);
+    EXPECT_EQ(r.exitCode, 0) << all;
+    EXPECT_NE(all.find("Warning: The device updated " + std::string(type.object) +
+                       ", but reading it back failed"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(failure.reason), std::string::npos) << all;
+    EXPECT_EQ(all.find("Error:"), std::string::npos) << all;
+
+    // The state and the device both hold the new setting.
+    json res = recorded(*ws_);
+    ASSERT_TRUE(res.is_object()) << ws_->stateJson();
+    EXPECT_NE(res.value("values", json::object()).dump().find(type.stateText), std::string::npos)
+        << res.dump();
+    EXPECT_NE(sim_->object(type.collection, type.id).dump().find(type.deviceText),
+              std::string::npos)
+        << sim_->object(type.collection, type.id).dump();
+
+    // Nothing left to do, whether the device is read again or not.
+    r = ws_->run({"plan", "-detailed-exitcode", "-refresh=false"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    int code = -1;
+    r = ws_->plan(&code);
+    EXPECT_EQ(code, 0) << r.out << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FerroxReadBackE2E, testing::ValuesIn(kTypes),
