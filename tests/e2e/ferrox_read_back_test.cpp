@@ -127,6 +127,27 @@ class FerroxReadBackE2E : public testing::TestWithParam<Type> {
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
 
+  // The next read-back of the object fails as `failure` says.
+  void failNextReadBack(const Type& type, const Failure& failure) {
+    json fault = failure.fault;
+    fault.update({{"method", "GET"}, {"path", type.getPath}, {"count", 1}});
+    sim_->addFault(fault);
+  }
+
+  // An apply that succeeded with the one warning "The device <verb> <object>, but reading it
+  // back failed", naming the failure.
+  static void expectReadBackWarning(const RunResult& r, const std::string& verb, const Type& type,
+                                    const Failure& failure) {
+    const std::string all = flat(r);
+    EXPECT_EQ(r.exitCode, 0) << all;
+    EXPECT_NE(all.find("Warning: The device " + verb + " " + type.object +
+                       ", but reading it back failed"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(failure.reason), std::string::npos) << all;
+    EXPECT_EQ(all.find("Error:"), std::string::npos) << all;
+  }
+
   void configure(const std::string& resource) {
     ws_->writeConfig("provider \"ferrox\" {\n  address  = \"" + sim_->address() +
                      "\"\n  username = \"admin\"\n  password = \"secret\"\n}\n" + resource + "\n");
@@ -141,18 +162,9 @@ TEST_P(FerroxReadBackE2E, FailedReadBackKeepsTheObjectUntainted) {
   for (const Failure& failure : kFailures) {
     SCOPED_TRACE(std::string("read-back ") + failure.name);
     start(type);
-    json fault = failure.fault;
-    fault.update({{"method", "GET"}, {"path", type.getPath}, {"count", 1}});
-    sim_->addFault(fault);
+    failNextReadBack(type, failure);
     RunResult r = ws_->apply();
-    const std::string all = flat(r);
-    EXPECT_EQ(r.exitCode, 0) << all;
-    EXPECT_NE(all.find("Warning: The device created " + std::string(type.object) +
-                       ", but reading it back failed"),
-              std::string::npos)
-        << all;
-    EXPECT_NE(all.find(failure.reason), std::string::npos) << all;
-    EXPECT_EQ(all.find("Error:"), std::string::npos) << all;
+    expectReadBackWarning(r, "created", type, failure);
 
     // Recorded, untainted, and held by the device.
     json res = recorded(*ws_);
@@ -190,19 +202,10 @@ TEST_P(FerroxReadBackE2E, FailedReadBackAfterAnUpdateRecordsTheNewSettings) {
     RunResult r = ws_->apply();
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     configure(type.updated);
-    json fault = failure.fault;
-    fault.update({{"method", "GET"}, {"path", type.getPath}, {"count", 1}});
-    sim_->addFault(fault);
+    failNextReadBack(type, failure);
     // Without a refresh, the one GET of the apply is the update's read-back.
     r = ws_->run({"apply", "-auto-approve", "-refresh=false"});
-    const std::string all = flat(r);
-    EXPECT_EQ(r.exitCode, 0) << all;
-    EXPECT_NE(all.find("Warning: The device updated " + std::string(type.object) +
-                       ", but reading it back failed"),
-              std::string::npos)
-        << all;
-    EXPECT_NE(all.find(failure.reason), std::string::npos) << all;
-    EXPECT_EQ(all.find("Error:"), std::string::npos) << all;
+    expectReadBackWarning(r, "updated", type, failure);
 
     // The state and the device both hold the new setting.
     json res = recorded(*ws_);
