@@ -72,6 +72,7 @@ std::string providerUnderTest() {
 }
 
 std::string baselineProvider() { return env("FERROX_BENCH_BASELINE"); }
+std::string stubProvider() { return testsupport::buildDir() + "/bench/ferrox-stub-provider"; }
 bool largeRuns() { return !env("FERROX_BENCH_LARGE").empty(); }
 
 long residentKiB(pid_t pid) { return statusField(pid, "VmRSS"); }

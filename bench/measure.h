@@ -17,6 +17,8 @@ namespace bench {
 // the build's provider. The baseline to compare with: $FERROX_BENCH_BASELINE ("" when unset).
 std::string providerUnderTest();
 std::string baselineProvider();
+// The provider whose resources answer at once (bench/stub): what Terraform costs alone.
+std::string stubProvider();
 // True when $FERROX_BENCH_LARGE is set: the 1,000-object applies are measured too.
 bool largeRuns();
 

@@ -223,6 +223,21 @@ std::string servers(const std::string& address, int count) {
          "  port_list {\n    port_number = 80\n    protocol    = \"tcp\"\n  }\n}\n";
 }
 
+// `count` objects of Terraform's built-in terraform_data, no plugin at all: each records an
+// object shaped as a server's state (its name and host, a port, empty block lists and nulls),
+// about as many bytes of state per object as a ferrox_server (2.1 KB against 2.0 KB).
+std::string builtInObjects(const std::string&, int count) {
+  return "resource \"terraform_data\" \"s\" {\n  count = " + std::to_string(count) +
+         "\n  triggers_replace = {\n    id   = \"s${count.index}\"\n"
+         "    name = \"s${count.index}\"\n    host = \"10.0.0.1\"\n"
+         "    action = null\n    conn_limit = null\n"
+         "    alternate_server = []\n    sampling_enable = []\n"
+         "    port_list = [{ port_number = 80, protocol = \"tcp\", alternate_port = [],\n"
+         "      sampling_enable = [], action = null, conn_limit = null }]\n  }\n}\n";
+}
+
+using ConfigFunc = std::string (*)(const std::string& address, int count);
+
 struct Timed {
   double seconds = 0;
   double providerCpu = 0;
@@ -244,16 +259,16 @@ Timed timed(testsupport::TerraformWorkspace& ws, const std::vector<std::string>&
   return t;
 }
 
-// Median wall time of `repeat` applies of `count` servers (each destroyed again, untimed).
-Timed applyServers(const std::string& binary, const std::string& mode, int count, int parallelism,
-                   int repeat) {
+// Median wall time of `repeat` applies of `count` objects (each destroyed again, untimed).
+Timed applyObjects(const std::string& binary, const std::string& mode, ConfigFunc config, int count,
+                   int parallelism, int repeat) {
   testsupport::SimulatorOptions simOptions;
   simOptions.serverMode = mode;
   testsupport::Simulator sim(simOptions);
   testsupport::TerraformWorkspace ws(binary);
   ws.setTimeLimit(std::chrono::seconds(900));
   ws.setEnv("SSL_CERT_FILE", sim.caFile());
-  ws.writeConfig(servers(sim.address(), count));
+  ws.writeConfig(config(sim.address(), count));
   Timed failed;
   if (ws.init().exitCode != 0) return failed;
   std::vector<Timed> runs;
@@ -266,6 +281,11 @@ Timed applyServers(const std::string& binary, const std::string& mode, int count
   std::sort(runs.begin(), runs.end(),
             [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
   return runs[runs.size() / 2];
+}
+
+Timed applyServers(const std::string& binary, const std::string& mode, int count, int parallelism,
+                   int repeat) {
+  return applyObjects(binary, mode, servers, count, parallelism, repeat);
 }
 
 void Summary_Apply200(benchmark::State& state) {
@@ -308,12 +328,23 @@ void Summary_ApplyAgainstBaseline(benchmark::State& state) {
     if (bench::largeRuns()) {
       Timed bigBefore = applyServers(baseline, "common", 1000, 50, 1);
       Timed bigAfter = applyServers(binary, "common", 1000, 50, 1);
-      if (!bigBefore.ok || !bigAfter.ok) {
-        state.SkipWithError("terraform apply of 1,000 servers failed");
+      // Terraform's floor: the same apply where the provider costs nothing (resources that
+      // answer at once), and the same number of objects with no plugin at all.
+      Timed floor = applyServers(bench::stubProvider(), "fast", 1000, 50, 1);
+      Timed builtIn = applyObjects(binary, "fast", builtInObjects, 1000, 50, 1);
+      if (!bigBefore.ok || !bigAfter.ok || !floor.ok || !builtIn.ok) {
+        state.SkipWithError("terraform apply of 1,000 objects failed");
         return;
       }
       state.counters["apply 1000 servers -parallelism=50 (s), baseline"] = bigBefore.seconds;
       state.counters["apply 1000 servers -parallelism=50 (s)"] = bigAfter.seconds;
+      state.counters["apply 1000: Terraform's floor, provider answering at once (s)"] =
+          floor.seconds;
+      state.counters["apply 1000: Terraform alone, 1000 terraform_data (s)"] = builtIn.seconds;
+      state.counters["apply 1000: provider's share of the wall time"] =
+          std::max(0.0, bigAfter.seconds - floor.seconds) / bigAfter.seconds;
+      state.counters["apply 1000: best speed-up any provider could reach"] =
+          bigBefore.seconds / floor.seconds;
       atLeast(state, "apply 1000: speed-up over baseline", bigBefore.seconds / bigAfter.seconds,
               1.8);
     }
