@@ -5,24 +5,37 @@
 
 namespace sdk {
 
-struct Type::Node {
+struct Type::Node : Type::Counted {
   Kind kind = Kind::Dynamic;
   Type element;                    // list, set, map
   Attributes attributes;           // object
   std::vector<std::string> names;  // object: the keys of `attributes`, in order
 };
 
+const Type::Counted* Type::counted(const Node* node) { return node; }
+
+void Type::destroy(const Node* node) { delete node; }
+
+template <typename Fill>
+const Type::Node* Type::describe(Kind kind, Fill&& fill) {
+  auto* node = new Node();
+  node->kind = kind;
+  fill(*node);
+  return node;
+}
+
 Type Type::Primitive(Kind kind) {
-  static const auto node = [](Kind k) { return std::make_shared<const Node>(Node{.kind = k}); };
-  static const std::shared_ptr<const Node> string = node(Kind::String), number = node(Kind::Number),
-                                           boolean = node(Kind::Bool);
+  // Every primitive type of the process shares one description, held for the process's life.
+  static const Type string(describe(Kind::String, [](Node&) {}));
+  static const Type number(describe(Kind::Number, [](Node&) {}));
+  static const Type boolean(describe(Kind::Bool, [](Node&) {}));
   switch (kind) {
     case Kind::String:
-      return Type(string);
+      return string;
     case Kind::Number:
-      return Type(number);
+      return number;
     case Kind::Bool:
-      return Type(boolean);
+      return boolean;
     default:
       return Type();
   }
@@ -33,23 +46,23 @@ Type Type::Number() { return Primitive(Kind::Number); }
 Type Type::Bool() { return Primitive(Kind::Bool); }
 
 Type Type::List(Type element) {
-  return Type(
-      std::make_shared<const Node>(Node{.kind = Kind::List, .element = std::move(element)}));
+  return Type(describe(Kind::List, [&](Node& n) { n.element = std::move(element); }));
 }
 
 Type Type::Set(Type element) {
-  return Type(std::make_shared<const Node>(Node{.kind = Kind::Set, .element = std::move(element)}));
+  return Type(describe(Kind::Set, [&](Node& n) { n.element = std::move(element); }));
 }
 
 Type Type::Map(Type element) {
-  return Type(std::make_shared<const Node>(Node{.kind = Kind::Map, .element = std::move(element)}));
+  return Type(describe(Kind::Map, [&](Node& n) { n.element = std::move(element); }));
 }
 
 Type Type::Object(Attributes attributes) {
-  Node node{.kind = Kind::Object, .attributes = std::move(attributes)};
-  node.names.reserve(node.attributes.size());
-  for (const auto& [name, _] : node.attributes) node.names.push_back(name);
-  return Type(std::make_shared<const Node>(std::move(node)));
+  return Type(describe(Kind::Object, [&](Node& n) {
+    n.attributes = std::move(attributes);
+    n.names.reserve(n.attributes.size());
+    for (const auto& [name, _] : n.attributes) n.names.push_back(name);
+  }));
 }
 
 Type::Kind Type::kind() const { return node_ ? node_->kind : Kind::Dynamic; }

@@ -1,8 +1,11 @@
 // A cty type: string, number, bool, list, set, map, object or dynamic (any type). Types are
-// immutable values, cheap to copy (one shared pointer: every copy shares the same description),
-// and safe to share between threads.
+// immutable values, cheap to copy (one pointer to a reference-counted description that every
+// copy shares: a value holds its type, so the type's size is part of every value's), and safe
+// to share between threads.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +21,23 @@ class Type {
   using Attributes = std::map<std::string, Type>;  // sorted by name, as cty keeps them
 
   Type() = default;  // dynamic
+  Type(const Type& other) : node_(other.node_) { retain(node_); }
+  Type(Type&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+  Type& operator=(const Type& other) {
+    retain(other.node_);
+    release(node_);
+    node_ = other.node_;
+    return *this;
+  }
+  Type& operator=(Type&& other) noexcept {
+    const Node* taken = other.node_;
+    other.node_ = nullptr;
+    release(node_);
+    node_ = taken;
+    return *this;
+  }
+  ~Type() { release(node_); }
+
   static Type String();
   static Type Number();
   static Type Bool();
@@ -45,10 +65,25 @@ class Type {
   std::string friendlyName() const;  // "string", "list of object", ...
 
  private:
+  // The part of a description that copies count; the rest lives in Type.cpp.
+  struct Counted {
+    mutable std::atomic<uint64_t> refs{1};
+  };
   struct Node;
-  explicit Type(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  explicit Type(const Node* adopted) : node_(adopted) {}  // takes over one reference
   static Type Primitive(Kind kind);
-  std::shared_ptr<const Node> node_;  // none: dynamic
+  // A new description of `kind` (one reference), filled in by `fill(Node&)`.
+  template <typename Fill>
+  static const Node* describe(Kind kind, Fill&& fill);
+  static const Counted* counted(const Node* node);
+  static void retain(const Node* node) {
+    if (node) counted(node)->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void release(const Node* node) {
+    if (node && counted(node)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(node);
+  }
+  static void destroy(const Node* node);
+  const Node* node_ = nullptr;  // none: dynamic
 };
 
 }  // namespace sdk

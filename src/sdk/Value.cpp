@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <variant>
 
 namespace sdk {
+
+static_assert(sizeof(Value) == 16, "a value is its type and one word");
 
 namespace {
 
@@ -14,58 +15,88 @@ std::string quoted(const std::string& s) {
   return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace
+// The contents a value can point to, by ValueContent::kind.
+enum Kind : uint32_t { kString, kNumber, kValues, kEntries };
 
-// What a value holds beyond its type. Values without content are null.
-struct ValueContent {
-  struct Unknown {};
-  struct Collection {
-    Value::Elements values;         // elements; an object's attributes in type order; map values
-    std::vector<std::string> keys;  // a map's keys, sorted
-  };
-  std::variant<Unknown, bool, std::string, Number, Collection> data;
+struct StringContent : ValueContent {
+  std::string text;
+};
+struct NumberContent : ValueContent {
+  Number number;
+};
+struct ValuesContent : ValueContent {
+  Value::Elements values;  // elements; an object's attributes in type order; map values
+};
+struct EntriesContent : ValuesContent {
+  std::vector<std::string> keys;  // a map's keys, sorted
 };
 
-namespace {
-
-using Content = ValueContent;
-
 template <typename T>
-std::shared_ptr<const Content> contentOf(T data) {
-  return std::make_shared<const Content>(Content{std::move(data)});
+T* contentOf(Kind kind) {
+  auto* c = new T();
+  c->kind = kind;
+  return c;
 }
 
-// The contents every value of that kind shares.
-const std::shared_ptr<const Content>& unknownContent() {
-  static const auto content = contentOf(Content::Unknown{});
-  return content;
-}
-const std::shared_ptr<const Content>& boolContent(bool b) {
-  static const auto yes = contentOf(true), no = contentOf(false);
-  return b ? yes : no;
-}
-const std::shared_ptr<const Content>& emptyCollection() {
-  static const auto content = contentOf(Content::Collection{});
+// The content of every empty collection (and empty map), held for the process's life.
+const ValueContent* emptyCollection() {
+  static const ValueContent* content = contentOf<ValuesContent>(kValues);
+  content->refs.fetch_add(1, std::memory_order_relaxed);
   return content;
 }
 
-std::shared_ptr<const Content> collectionOf(Value::Elements values,
-                                            std::vector<std::string> keys = {}) {
+const ValueContent* collectionOf(Value::Elements values, std::vector<std::string> keys = {}) {
   if (values.empty()) return emptyCollection();
-  return contentOf(Content::Collection{std::move(values), std::move(keys)});
+  if (keys.empty()) {
+    auto* c = contentOf<ValuesContent>(kValues);
+    c->values = std::move(values);
+    return c;
+  }
+  auto* c = contentOf<EntriesContent>(kEntries);
+  c->values = std::move(values);
+  c->keys = std::move(keys);
+  return c;
 }
 
 }  // namespace
 
-Value Value::Null(Type type) { return Value(std::move(type), nullptr); }
+void Value::destroy(const ValueContent* content) {
+  switch (content->kind) {
+    case kString:
+      delete static_cast<const StringContent*>(content);
+      return;
+    case kNumber:
+      delete static_cast<const NumberContent*>(content);
+      return;
+    case kValues:
+      delete static_cast<const ValuesContent*>(content);
+      return;
+    case kEntries:
+      delete static_cast<const EntriesContent*>(content);
+      return;
+  }
+}
 
-Value Value::Unknown(Type type) { return Value(std::move(type), unknownContent()); }
+Value Value::Null(Type type) { return Value(std::move(type), kNull); }
 
-Value Value::String(std::string s) { return Value(Type::String(), contentOf(std::move(s))); }
+Value Value::Unknown(Type type) { return Value(std::move(type), kUnknown); }
 
-Value Value::NumberVal(sdk::Number n) { return Value(Type::Number(), contentOf(std::move(n))); }
+Value Value::String(std::string s) {
+  auto* c = contentOf<StringContent>(kString);
+  c->text = std::move(s);
+  return Value(Type::String(), static_cast<const ValueContent*>(c));
+}
 
-Value Value::Bool(bool b) { return Value(Type::Bool(), boolContent(b)); }
+Value Value::NumberVal(sdk::Number n) {
+  if (n.isInt64() && n.int64() >= kMinInline && n.int64() <= kMaxInline) {
+    return Value(Type::Number(), static_cast<uintptr_t>(n.int64()) << kTagBits | kIntTag);
+  }
+  auto* c = contentOf<NumberContent>(kNumber);
+  c->number = std::move(n);
+  return Value(Type::Number(), static_cast<const ValueContent*>(c));
+}
+
+Value Value::Bool(bool b) { return Value(Type::Bool(), uintptr_t{b} << kTagBits | kBoolTag); }
 
 Value Value::List(Type element, Elements elements) {
   return Value(Type::List(std::move(element)), collectionOf(std::move(elements)));
@@ -140,10 +171,6 @@ Value Value::Zero(const Type& type) {
   return Null(type);
 }
 
-bool Value::isKnown() const {
-  return !content_ || !std::holds_alternative<ValueContent::Unknown>(content_->data);
-}
-
 bool Value::isWhollyKnown() const {
   if (!isKnown()) return false;
   for (const auto& v : values()) {
@@ -154,31 +181,30 @@ bool Value::isWhollyKnown() const {
 
 const std::string& Value::asString() const {
   static const std::string none;
-  const auto* s = content_ ? std::get_if<std::string>(&content_->data) : nullptr;
-  return s ? *s : none;
+  const ValueContent* c = content();
+  return c && c->kind == kString ? static_cast<const StringContent*>(c)->text : none;
 }
 
-const Number& Value::asNumber() const {
-  static const Number zero;
-  const auto* n = content_ ? std::get_if<Number>(&content_->data) : nullptr;
-  return n ? *n : zero;
+Number Value::asNumber() const {
+  if ((word_ & kTagMask) == kIntTag) return Number(static_cast<int64_t>(word_) >> kTagBits);
+  const ValueContent* c = content();
+  return c && c->kind == kNumber ? static_cast<const NumberContent*>(c)->number : Number();
 }
 
-bool Value::asBool() const {
-  const auto* b = content_ ? std::get_if<bool>(&content_->data) : nullptr;
-  return b && *b;
-}
+bool Value::asBool() const { return (word_ & kTagMask) == kBoolTag && (word_ >> kTagBits) != 0; }
 
 const Value::Elements& Value::values() const {
   static const Elements none;
-  const auto* c = content_ ? std::get_if<ValueContent::Collection>(&content_->data) : nullptr;
-  return c ? c->values : none;
+  const ValueContent* c = content();
+  return c && (c->kind == kValues || c->kind == kEntries)
+             ? static_cast<const ValuesContent*>(c)->values
+             : none;
 }
 
 const std::vector<std::string>& Value::keys() const {
   static const std::vector<std::string> none;
-  const auto* c = content_ ? std::get_if<ValueContent::Collection>(&content_->data) : nullptr;
-  return c ? c->keys : none;
+  const ValueContent* c = content();
+  return c && c->kind == kEntries ? static_cast<const EntriesContent*>(c)->keys : none;
 }
 
 const Value::Elements& Value::elements() const {
@@ -237,7 +263,7 @@ bool Value::operator==(const Value& other) const {
   if (!(type_ == other.type_) || isNull() != other.isNull() || isKnown() != other.isKnown()) {
     return false;
   }
-  if (isNull() || !isKnown() || content_ == other.content_) return true;
+  if (isNull() || !isKnown() || word_ == other.word_) return true;
   switch (type_.kind()) {
     case Type::Kind::String:
       return asString() == other.asString();

@@ -1,11 +1,14 @@
 // Terraform's value model (cty): values of a Type that may be null or unknown.
-// Values are immutable once built and may be shared between threads freely. A value is its type
-// and one shared pointer to its content, so copies are cheap and share everything they hold:
-// no content (null), the unknown marker, or the known content (a bool, a string, a number, or
-// the values of a collection). An object holds its attributes' values only, in the order of its
-// type's attribute names; a map holds its keys, sorted, beside its values.
+// Values are immutable once built and may be shared between threads freely. A value is 16
+// bytes: its type and one word that is either the value itself (null, unknown, a bool, or a
+// whole number of up to 61 bits) or a pointer to a reference-counted content that every copy
+// shares (a string, any other number, or the values of a collection). So a copy is cheap, and
+// nulls, unknowns, bools and small numbers cost no allocation. An object holds its attributes'
+// values only, in the order of its type's attribute names; a map holds its keys, sorted,
+// beside its values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,7 +21,11 @@
 
 namespace sdk {
 
-struct ValueContent;  // what a value holds beyond its type (Value.cpp)
+// The reference count of the content a value points to (the rest lives in Value.cpp).
+struct ValueContent {
+  mutable std::atomic<uint32_t> refs{1};
+  uint32_t kind = 0;
+};
 
 class Value {
  public:
@@ -28,6 +35,25 @@ class Value {
   class AttributeView;
 
   Value() = default;  // a null Dynamic value
+  Value(const Value& other) : type_(other.type_), word_(other.word_) { retain(); }
+  Value(Value&& other) noexcept : type_(std::move(other.type_)), word_(other.word_) {
+    other.word_ = 0;
+  }
+  Value& operator=(const Value& other) {
+    Value copy(other);
+    return *this = std::move(copy);
+  }
+  Value& operator=(Value&& other) noexcept {
+    uintptr_t word = other.word_;
+    other.word_ = 0;
+    Type type = std::move(other.type_);
+    release();
+    word_ = word;
+    type_ = std::move(type);
+    return *this;
+  }
+  ~Value() { release(); }
+
   static Value Null(Type type);
   static Value Unknown(Type type);
   static Value String(std::string s);
@@ -48,13 +74,13 @@ class Value {
   static Value Zero(const Type& type);
 
   const Type& type() const { return type_; }
-  bool isNull() const { return content_ == nullptr; }
-  bool isKnown() const;
+  bool isNull() const { return word_ == kNull; }
+  bool isKnown() const { return word_ != kUnknown; }
   bool isWhollyKnown() const;  // no unknown value at any depth
 
   // The content of a known value of the matching kind; "", 0, false or empty otherwise.
   const std::string& asString() const;
-  const Number& asNumber() const;
+  Number asNumber() const;
   bool asBool() const;
   const Elements& elements() const;  // list, set
   // Name and value pairs, sorted by name: an object's attributes or a map's entries.
@@ -70,14 +96,35 @@ class Value {
   std::string debugString() const;            // for diagnostics: cty.StringVal("x") style
 
  private:
-  Value(Type type, std::shared_ptr<const ValueContent> content)
-      : type_(std::move(type)), content_(std::move(content)) {}
+  // The word: 0 is null, 1 unknown; low bits 010 a bool (its value in bit 3), 011 a whole number
+  // (in the bits above); otherwise (low bits 000) a pointer to the content, which holds one
+  // reference for this value.
+  static constexpr uintptr_t kNull = 0, kUnknown = 1, kTagMask = 7, kBoolTag = 2, kIntTag = 3;
+  static constexpr int kTagBits = 3;
+  static constexpr int64_t kMaxInline = (int64_t{1} << (63 - kTagBits)) - 1;
+  static constexpr int64_t kMinInline = -kMaxInline - 1;
+
+  Value(Type type, uintptr_t word) : type_(std::move(type)), word_(word) {}
+  Value(Type type, const ValueContent* adopted)  // takes over one reference
+      : type_(std::move(type)), word_(reinterpret_cast<uintptr_t>(adopted)) {}
+  const ValueContent* content() const {
+    return word_ != kNull && (word_ & kTagMask) == 0 ? reinterpret_cast<const ValueContent*>(word_)
+                                                     : nullptr;
+  }
+  void retain() const {
+    if (const ValueContent* c = content()) c->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() {
+    const ValueContent* c = content();
+    if (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(c);
+  }
+  static void destroy(const ValueContent* content);
   // The values of a collection or object; keys (sorted) for a map only.
   const Elements& values() const;
   const std::vector<std::string>& keys() const;
 
   Type type_;
-  std::shared_ptr<const ValueContent> content_;  // none: null
+  uintptr_t word_ = kNull;
 };
 
 // The (name, value) pairs of an object or a map, as a range: for (const auto& [name, v] : ...).

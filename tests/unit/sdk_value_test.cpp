@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,75 @@ TEST(SdkValue, ObjectsHoldExactlyTheirTypesAttributes) {
   EXPECT_EQ(names, (std::vector<std::string>{"k0=cty.NumberIntVal(0)", "k1=cty.NumberIntVal(1)",
                                              "k2=cty.NumberIntVal(20)"}));
   EXPECT_TRUE(added.attr("k9").isNull());
+}
+
+// A value is held in one word where it can be (null, unknown, bools, whole numbers of up to 61
+// bits) and points to a shared content otherwise: both forms must read, compare and copy alike,
+// on either side of the boundary.
+TEST(SdkValue, NumbersReadBackOnBothSidesOfTheInlineLimit) {
+  const int64_t limit = int64_t{1} << 60;
+  struct Case {
+    int64_t n;
+  } cases[] = {{0},     {1},          {-1},        {limit - 1}, {-limit},
+               {limit}, {-limit - 1}, {INT64_MAX}, {INT64_MIN}};
+  for (const auto& c : cases) {
+    Value v = Value::Int(c.n);
+    EXPECT_TRUE(v.isKnown() && !v.isNull()) << c.n;
+    ASSERT_TRUE(v.asNumber().isInt64()) << c.n;
+    EXPECT_EQ(v.asNumber().int64(), c.n);
+    EXPECT_EQ(v.asNumber().text(), std::to_string(c.n));
+    EXPECT_TRUE(v == Value::NumberVal(*Number::parse(std::to_string(c.n)))) << c.n;
+    EXPECT_FALSE(v == Value::Int(c.n == INT64_MAX ? c.n - 1 : c.n + 1)) << c.n;
+    Value copy = v;
+    Value moved = std::move(copy);
+    EXPECT_TRUE(moved == v) << c.n;
+    EXPECT_TRUE(copy.isNull()) << c.n;  // NOLINT: a moved-from value is null
+  }
+  Value big = Value::NumberVal(*Number::parse("123456789012345678901234567890"));
+  EXPECT_EQ(big.asNumber().text(), "123456789012345678901234567890");
+  EXPECT_FALSE(big == Value::Int(0));
+  EXPECT_EQ(Value::NumberVal(Number::fromDouble(2.5)).asNumber().text(), "2.5");
+}
+
+TEST(SdkValue, EachKindOfValueKeepsItsStateAndContent) {
+  struct Case {
+    const char* what;
+    Value v;
+    bool null, known;
+    const char* debug;
+  } cases[] = {
+      {"null", Value::Null(Type::String()), true, true, "cty.NullVal(cty.string)"},
+      {"unknown", Value::Unknown(Type::Number()), false, false, "cty.UnknownVal(cty.number)"},
+      {"true", Value::Bool(true), false, true, "cty.True"},
+      {"false", Value::Bool(false), false, true, "cty.False"},
+      {"string", Value::String("s9486"), false, true, "cty.StringVal(\"s9486\")"},
+      {"empty string", Value::String(""), false, true, "cty.StringVal(\"\")"},
+      {"empty list", Value::List(Type::String(), {}), false, true, "cty.ListVal([])"},
+      {"list", Value::List(Type::Bool(), {Value::Bool(true), Value::Null(Type::Bool())}), false,
+       true, "cty.ListVal([cty.True, cty.NullVal(cty.bool)])"},
+      {"map", Value::Map(Type::String(), {{"k", Value::String("v")}}), false, true,
+       "cty.MapVal({\"k\": cty.StringVal(\"v\")})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.v.isNull(), c.null) << c.what;
+    EXPECT_EQ(c.v.isKnown(), c.known) << c.what;
+    EXPECT_EQ(c.v.debugString(), c.debug) << c.what;
+    Value copy = c.v;
+    copy = copy;  // NOLINT: self-assignment keeps the value
+    EXPECT_TRUE(copy == c.v) << c.what;
+    Value other = Value::String("other");
+    other = c.v;
+    EXPECT_EQ(other.debugString(), c.debug) << c.what;
+    for (const auto& d : cases) {
+      if (&d != &c) {
+        EXPECT_FALSE(c.v == d.v) << c.what << " == " << d.what;
+      }
+    }
+  }
+  EXPECT_EQ(Value::Bool(true).asNumber().text(), "0");
+  EXPECT_EQ(Value::Int(7).asString(), "");
+  EXPECT_FALSE(Value::Int(1).asBool());
+  EXPECT_TRUE(Value::String("x").elements().empty());
 }
 
 }  // namespace
