@@ -1,21 +1,24 @@
-// PromptStream: the TCP stream under an exchange's TLS, made so that the device never waits on
-// this side. Nagle's algorithm is off (TCP_NODELAY), so the TLS Finished and the request leave
-// at once, and every read first re-arms quick acknowledgements (TCP_QUICKACK), so whatever the
-// device sends is acknowledged at once instead of after the kernel's delayed-ACK timer (up to
-// 40 ms on Linux). Without the second, a device whose web server keeps Nagle's algorithm on
+// PromptStream: the TCP connection under an exchange's TLS, made so that the device never waits
+// on this side. Nagle's algorithm is off (TCP_NODELAY), so the TLS Finished and the request
+// leave at once, and every read first re-arms quick acknowledgements (TCP_QUICKACK), so whatever
+// the device sends is acknowledged at once instead of after the kernel's delayed-ACK timer (up
+// to 40 ms on Linux). Without the second, a device whose web server keeps Nagle's algorithm on
 // holds its reply until the session tickets it sent after the handshake, or the headers it wrote
-// before the body, have been acknowledged. The kernel leaves quick-ACK mode on its own, so the
-// option is set again before every read, the reads inside the TLS layer included.
-// The stream also holds the exchange's CPU turn (client/CpuTurn.h): it is given up while a read
-// or a write waits, and taken again before the TLS layer goes on with what arrived.
+// before the body, have been acknowledged. The kernel leaves quick-ACK mode on its own (sending
+// data may end it), so the option is set again before every read that follows data read or
+// sent, the reads inside the TLS layer included.
+// The socket is non-blocking; OpenSSL reads and writes it through a BIO of this stream, and a
+// read or write that would block comes back to the caller, which waits (wait) for the socket,
+// a deadline and, while connecting, Terraform's Stop (client/Stop.h). The stream also holds the
+// exchange's CPU turn (client/CpuTurn.h): it is given up while a wait lasts.
+// One exchange's stream; used on its thread only.
 #pragma once
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <openssl/bio.h>
 #include <sys/socket.h>
 
-#include <boost/beast/core/tcp_stream.hpp>
-#include <utility>
+#include <boost/system/error_code.hpp>
+#include <chrono>
 
 #include "client/CpuTurn.h"
 
@@ -23,54 +26,53 @@ namespace client {
 
 class PromptStream {
  public:
-  using next_layer_type = boost::beast::tcp_stream;
-  using executor_type = next_layer_type::executor_type;
-  using lowest_layer_type = next_layer_type::socket_type;
+  using Clock = std::chrono::steady_clock;
+  enum class Waited { Ready, TimedOut, Stopped };
 
-  template <class Context>
-  explicit PromptStream(Context& ctx) : next_(ctx) {}
+  PromptStream() = default;
+  ~PromptStream() { close(); }
+  PromptStream(const PromptStream&) = delete;
+  PromptStream& operator=(const PromptStream&) = delete;
 
-  executor_type get_executor() noexcept { return next_.get_executor(); }
-  next_layer_type& next_layer() noexcept { return next_; }
-  const next_layer_type& next_layer() const noexcept { return next_; }
-  lowest_layer_type& lowest_layer() noexcept { return next_.socket(); }
+  // Connects to one address, waiting until `until` (and, with `stoppable`, a Stop). The cause
+  // when it fails: a system error, beast's timeout, or asio's operation_aborted after a Stop.
+  // No descriptor left is too_many_files_open(_in_system).
+  boost::system::error_code connect(const sockaddr* address, socklen_t length,
+                                    Clock::time_point until, bool stoppable);
 
   // Once connected: no Nagle on this side.
-  void noDelay() { setOption(TCP_NODELAY); }
+  void noDelay();
+
+  // A new BIO that reads and writes the socket, never blocking; its owner (the TLS session it is
+  // given to) frees it, and the stream must outlive it.
+  BIO* bio();
+
+  // Waits until the socket is readable (`forWrite` false) or writable, `until` passes or, with
+  // `stoppable`, the exchanges are stopped. The CPU turn is given up meanwhile.
+  Waited wait(bool forWrite, Clock::time_point until, bool stoppable);
+
+  // The system error of the last read or write of the BIO that failed (0: none, or the peer
+  // closed the connection).
+  int lastErrno() const { return lastErrno_; }
+  // True once the peer closed the connection (a read found its end).
+  bool ended() const { return ended_; }
 
   CpuTurn& turn() noexcept { return turn_; }
 
-  template <class Buffers, class Handler>
-  auto async_read_some(const Buffers& buffers, Handler&& handler) {
-    setOption(TCP_QUICKACK);
-    turn_.release();
-    return next_.async_read_some(buffers, resumed(std::forward<Handler>(handler)));
-  }
-
-  template <class Buffers, class Handler>
-  auto async_write_some(const Buffers& buffers, Handler&& handler) {
-    turn_.release();
-    return next_.async_write_some(buffers, resumed(std::forward<Handler>(handler)));
-  }
+  void close();
 
  private:
-  // Best effort: a socket that refuses the option still works, only slower.
-  void setOption(int option) {
-    int one = 1;
-    ::setsockopt(next_.socket().native_handle(), IPPROTO_TCP, option, &one, sizeof one);
-  }
+  static int bioWrite(BIO* bio, const char* data, int length);
+  static int bioRead(BIO* bio, char* data, int length);
+  static long bioCtrl(BIO* bio, int command, long number, void* pointer);
 
-  // The handler, run once the exchange has its turn again.
-  template <class Handler>
-  auto resumed(Handler&& handler) {
-    return [this, h = std::forward<Handler>(handler)](const boost::system::error_code& ec,
-                                                      std::size_t n) mutable {
-      turn_.acquire();
-      std::move(h)(ec, n);
-    };
-  }
+  void setOption(int option);
 
-  next_layer_type next_;
+  int fd_ = -1;
+  BIO* bio_ = nullptr;
+  bool acksArmed_ = false;  // TCP_QUICKACK is set and nothing was read or sent since
+  int lastErrno_ = 0;
+  bool ended_ = false;
   CpuTurn turn_;
 };
 

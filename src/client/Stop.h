@@ -8,11 +8,17 @@
 
 namespace client {
 
-// Stops the exchanges: sets the stop and calls every listener's interrupt.
+// Stops the exchanges: sets the stop, makes StopSignal readable and calls every listener's
+// interrupt.
 void StopExchanges();
 bool ExchangesStopped();
 // Exchanges may send again (for tests that stop and go on in one process).
 void ResumeExchanges();
+
+// A descriptor that is readable while the exchanges are stopped, for a wait to poll beside its
+// socket (one for the process, made at the first call; a forked child makes its own). -1 when
+// none could be made: a wait then looks at ExchangesStopped in short steps.
+int StopSignal();
 
 // For the lifetime of the object, `interrupt` is called when StopExchanges is (on the thread
 // that calls it; at once when the exchanges are stopped already). It must not block.
