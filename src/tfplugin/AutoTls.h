@@ -24,7 +24,8 @@ struct Certificate {
 std::optional<Certificate> MakeSelfSignedCertificate(std::string* error);
 
 // The check made before the handshake line, without OpenSSL: `pem` holds a CERTIFICATE block
-// whose base64 decodes to one DER SEQUENCE. The full parse is gRPC's, when it starts.
+// whose base64 decodes to one DER SEQUENCE. The full parse is the TLS server's (TlsServer), when
+// it starts.
 bool LooksLikeCertificatePem(std::string_view pem);
 
 // True when `pem` holds at least one certificate OpenSSL can parse; otherwise `error` says why.

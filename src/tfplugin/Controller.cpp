@@ -3,7 +3,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 
 namespace tfplugin {
@@ -41,28 +40,9 @@ ShutdownSignal::Ending ShutdownSignal::wait() {
   return ending_;
 }
 
-grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const plugin::Empty*,
-                                         plugin::Empty*) {
+RpcStatus ControllerService::Shutdown(CallContext*, const plugin::Empty*, plugin::Empty*) {
   signal_.trigger();
-  return grpc::Status::OK;
-}
-
-grpc::Status StdioService::StreamStdio(grpc::ServerContext* ctx, const google::protobuf::Empty*,
-                                       grpc::ServerWriter<plugin::StdioData>* writer) {
-  StdoutPump::Subscription sub(pump_);
-  ++open_;
-  while (!ctx->IsCancelled() && !signal_.triggered()) {
-    auto chunk = sub.next(std::chrono::milliseconds(100));
-    if (!chunk) continue;
-    plugin::StdioData data;
-    data.set_channel(plugin::StdioData::STDOUT);
-    data.set_data(std::move(*chunk));
-    if (!writer->Write(data)) break;
-  }
-  // Ended by the host (cancelled, or the connection is gone), not by a shutdown of ours.
-  bool hostEnded = !signal_.triggered();
-  if (--open_ == 0 && hostEnded) signal_.hostLeft();
-  return grpc::Status::OK;
+  return RpcStatus::OK();
 }
 
 }  // namespace tfplugin

@@ -1,20 +1,19 @@
-// The plugin-process services besides the provider: the controller (the host's Shutdown ends
-// the process) and the stdio stream (fd 1 output after the handshake, from the StdoutPump).
-// Thread-safe: gRPC calls them from its threads; ShutdownSignal is shared with Serve.
+// How the plugin process ends, and the controller service (the host's Shutdown ends the
+// process). Thread-safe: the calls' threads use them; ShutdownSignal is shared with Serve and
+// the event loop.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
-#include "grpc_controller.grpc.pb.h"
-#include "grpc_stdio.grpc.pb.h"
-#include "tfplugin/StdoutPump.h"
+#include "grpc_controller.pb.h"
+#include "tfplugin/Rpc.h"
 
 namespace tfplugin {
 
-// How the process is to end; set once (the first reason holds), and Serve waits for it, or polls
-// fd() beside its listener:
+// How the process is to end; set once (the first reason holds), and the event loop polls fd()
+// beside its listener:
 //  - Shutdown: the host's Shutdown (or Ctrl-C in debug mode): the calls get a moment to end;
 //  - Drain: SIGTERM, or the host is gone (the parent died, its connection closed): Stop first,
 //    then the calls in flight end within the exchanges' limits, then the process exits.
@@ -50,31 +49,13 @@ class ShutdownSignal {
   Ending ending_ = Ending::Shutdown;
 };
 
-class ControllerService final : public plugin::GRPCController::Service {
+class ControllerService final {
  public:
   explicit ControllerService(ShutdownSignal& signal) : signal_(signal) {}
-  grpc::Status Shutdown(grpc::ServerContext* ctx, const plugin::Empty* req,
-                        plugin::Empty* resp) override;
+  RpcStatus Shutdown(CallContext* ctx, const plugin::Empty* req, plugin::Empty* resp);
 
  private:
   ShutdownSignal& signal_;
-};
-
-// Streams fd 1 output on channel STDOUT. The stream ends with OK, when the host cancels it or
-// when the plugin shuts down, never with another status (older hosts retry that in a loop).
-// The host opens one stream per connection and holds it open until it closes the connection,
-// so the last open stream ending without a shutdown of ours means the host has left
-// (ShutdownSignal::hostLeft).
-class StdioService final : public plugin::GRPCStdio::Service {
- public:
-  StdioService(StdoutPump& pump, ShutdownSignal& signal) : pump_(pump), signal_(signal) {}
-  grpc::Status StreamStdio(grpc::ServerContext* ctx, const google::protobuf::Empty* req,
-                           grpc::ServerWriter<plugin::StdioData>* writer) override;
-
- private:
-  StdoutPump& pump_;
-  ShutdownSignal& signal_;
-  std::atomic<int> open_{0};  // streams open now
 };
 
 }  // namespace tfplugin

@@ -1,6 +1,5 @@
 #include "tfplugin/Debug.h"
 
-#include <grpcpp/grpcpp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,8 +13,10 @@
 #include <optional>
 #include <thread>
 
-#include "tfplugin/GrpcServer.h"
 #include "tfplugin/Handshake.h"
+#include "tfplugin/Listener.h"
+#include "tfplugin/ServerLoop.h"
+#include "tfplugin/Services.h"
 
 namespace tfplugin {
 
@@ -106,35 +107,45 @@ int ServeDebug(const ServeOpts& opts, const std::string& providerAddress) {
     complain(error);
     return 1;
   }
-  InitGrpc();
 
-  // Standard output stays the terminal's: the pump is never started, so the stdio stream that
+  // Standard output stays the terminal's: there is no stdout pipe, so the stdio stream that
   // each Terraform connection opens carries nothing.
-  StdoutPump pump;
-  auto plaintext = grpc::InsecureServerCredentials();
-  GrpcServer running;
+  Listener where;
+  int listenFd = -1;
   std::optional<Listener> unixListener = UnixListener(&error);
   if (unixListener) {
-    running = StartGrpcServer(*unixListener, plaintext, *provider, signal, pump);
-    if (!running.server) RemoveListener(*unixListener);
+    listenFd = Listen(*unixListener, &error);
+    if (listenFd >= 0) {
+      where = *unixListener;
+    } else {
+      RemoveListener(*unixListener);
+    }
   }
-  if (!running.server)
-    running = StartGrpcServer(TcpListener(0), plaintext, *provider, signal, pump);
-  if (!running.server) {
+  if (listenFd < 0) {
+    where = TcpListener(0);
+    listenFd = Listen(where, nullptr);
+  }
+  if (listenFd < 0) {
     complain("cannot listen on a unix socket (" + error + ") nor on 127.0.0.1");
     return 1;
   }
-  const Listener& where = running.where;
 
   std::cout << ReattachInstructions(
                    ReattachValue(providerAddress, where.network, where.address, ::getpid()))
             << std::flush;
 
-  signal.wait();
-  pump.release();
-  running.server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
-  running.server->Wait();
+  auto services = std::make_unique<Services>(*provider, signal);
+  ServerOptions server;
+  server.listenFd = listenFd;
+  server.services = services.get();
+  server.signal = &signal;
+  int stillRunning = RunServer(server);
   RemoveListener(where);
+  if (stillRunning > 0) {
+    // Their threads still use these while the process exits.
+    (void)services.release();
+    (void)provider.release();
+  }
   std::cout << "Provider stopped." << std::endl;
   return 0;
 }

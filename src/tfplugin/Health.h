@@ -1,18 +1,17 @@
 // The health service the plugin protocol asks for: Check answers SERVING for the service
 // "plugin" and for the whole server (""), NOT_FOUND for any other name. Watch is not served
-// (UNIMPLEMENTED): no host uses it. A plain synchronous service, so gRPC starts no callback
-// threads for it (its default health service would start one per two cores).
+// (UNIMPLEMENTED): no host uses it. Thread-safe.
 #pragma once
 
-#include "grpc_health.grpc.pb.h"
+#include "grpc_health.pb.h"
+#include "tfplugin/Rpc.h"
 
 namespace tfplugin {
 
-class HealthService final : public grpc::health::v1::Health::Service {
+class HealthService final {
  public:
-  grpc::Status Check(grpc::ServerContext* context,
-                     const grpc::health::v1::HealthCheckRequest* request,
-                     grpc::health::v1::HealthCheckResponse* response) override;
+  RpcStatus Check(CallContext* context, const grpc::health::v1::HealthCheckRequest* request,
+                  grpc::health::v1::HealthCheckResponse* response);
 };
 
 }  // namespace tfplugin

@@ -66,7 +66,6 @@ std::optional<Listener> UnixListener(std::string* error) {
   l.network = "unix";
   l.socketDir = dirTemplate;
   l.address = dirTemplate + "/" + kSocketName;
-  l.grpcAddress = "unix:" + l.address;
   return l;
 }
 
@@ -139,7 +138,6 @@ Listener TcpListener(int port) {
   Listener l;
   l.network = "tcp";
   l.address = "127.0.0.1:" + std::to_string(port);
-  l.grpcAddress = l.address;
   return l;
 }
 

@@ -11,10 +11,9 @@
 namespace tfplugin {
 
 struct Listener {
-  std::string network;      // "unix" or "tcp" (handshake field 3)
-  std::string address;      // socket path or 127.0.0.1:PORT (handshake field 4)
-  std::string grpcAddress;  // what gRPC listens on: "unix:/path" or "127.0.0.1:PORT"
-  std::string socketDir;    // the private directory of the socket ("" for TCP)
+  std::string network;    // "unix" or "tcp" (handshake field 3)
+  std::string address;    // socket path or 127.0.0.1:PORT (handshake field 4)
+  std::string socketDir;  // the private directory of the socket ("" for TCP)
 };
 
 // Makes the private directory and names the socket in it; nullopt (with `error`) when no

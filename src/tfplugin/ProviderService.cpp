@@ -6,36 +6,34 @@
 #include <string>
 
 #include "sdk/InternalError.h"
-#include "tfplugin/Calls.h"
 #include "tfplugin/Convert.h"
 
 namespace tfplugin {
 
 namespace {
 
-using grpc::Status;
+using Status = RpcStatus;
 
-// Runs `body` as a call in flight (tfplugin/Calls.h); an exception it lets out becomes an
-// internal-error diagnostic in a cleared response.
+// Runs `body`; an exception it lets out becomes an internal-error diagnostic in a cleared
+// response.
 template <typename Response, typename Body>
 Status Guarded(const char* rpc, Response* resp, Body&& body) {
-  CallScope inFlight;
   return sdk::CatchInternal(
       rpc,
       [&] {
         body();
-        return Status::OK;
+        return Status::OK();
       },
       [&](sdk::Diagnostics fault) {
         resp->Clear();
         AddDiagnostics(fault, resp->mutable_diagnostics());
-        return Status::OK;
+        return Status::OK();
       });
 }
 
 // After an RPC that carried large values (a block of thousands of entries), gives the memory
-// its decoding freed back to the system. Each gRPC thread allocates from an arena of its own,
-// and memory one RPC freed stays reserved in its thread's arena: without this, the peaks of
+// its decoding freed back to the system. Each call's thread allocates from an arena of the
+// allocator's, and memory one RPC freed stays reserved in that arena: without this, the peaks of
 // large RPCs that ran on different threads would add up instead of taking turns.
 template <typename Request, typename Response, typename Body>
 Status GuardedWithValues(const char* rpc, const Request& req, Response* resp, Body&& body) {
@@ -132,7 +130,7 @@ Status ProviderService::UpgradeResourceState(Ctx*,
 Status ProviderService::GetResourceIdentitySchemas(
     Ctx*, const tfplugin5::GetResourceIdentitySchemas::Request*,
     tfplugin5::GetResourceIdentitySchemas::Response*) {
-  return Status::OK;  // no resource type has an identity schema: the empty map
+  return Status::OK();  // no resource type has an identity schema: the empty map
 }
 
 Status ProviderService::UpgradeResourceIdentity(
@@ -142,7 +140,7 @@ Status ProviderService::UpgradeResourceIdentity(
                             "The resource type \"" + req->type_name() +
                                 "\" has no identity schema, so there is no identity to upgrade."),
                  resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::Configure(Ctx*, const tfplugin5::Configure::Request* req,
@@ -213,7 +211,7 @@ Status ProviderService::MoveResourceState(Ctx*, const tfplugin5::MoveResourceSta
                             "The provider cannot move state of \"" + req->source_type_name() +
                                 "\" to the resource type \"" + req->target_type_name() + "\"."),
                  resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::ReadDataSource(Ctx*, const tfplugin5::ReadDataSource::Request* req,
@@ -234,7 +232,7 @@ Status ProviderService::GenerateResourceConfig(
                  "The provider does not generate configuration for the resource type \"" +
                      req->type_name() + "\"."),
       resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::ValidateEphemeralResourceConfig(
@@ -242,7 +240,7 @@ Status ProviderService::ValidateEphemeralResourceConfig(
     tfplugin5::ValidateEphemeralResourceConfig::Response* resp) {
   AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
                  resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::OpenEphemeralResource(Ctx*,
@@ -250,7 +248,7 @@ Status ProviderService::OpenEphemeralResource(Ctx*,
                                               tfplugin5::OpenEphemeralResource::Response* resp) {
   AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
                  resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::RenewEphemeralResource(
@@ -258,7 +256,7 @@ Status ProviderService::RenewEphemeralResource(
     tfplugin5::RenewEphemeralResource::Response* resp) {
   AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
                  resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::CloseEphemeralResource(
@@ -266,55 +264,55 @@ Status ProviderService::CloseEphemeralResource(
     tfplugin5::CloseEphemeralResource::Response* resp) {
   AddDiagnostics(unknownKind("ephemeral resource type", req->type_name()),
                  resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::ListResource(Ctx*, const tfplugin5::ListResource::Request* req,
-                                     grpc::ServerWriter<tfplugin5::ListResource::Event>* writer) {
+                                     MessageWriter<tfplugin5::ListResource::Event>* writer) {
   tfplugin5::ListResource::Event event;
   AddDiagnostics(unknownKind("list resource type", req->type_name()), event.mutable_diagnostic());
   writer->Write(event);
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::ValidateListResourceConfig(
     Ctx*, const tfplugin5::ValidateListResourceConfig::Request* req,
     tfplugin5::ValidateListResourceConfig::Response* resp) {
   AddDiagnostics(unknownKind("list resource type", req->type_name()), resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::GetFunctions(Ctx*, const tfplugin5::GetFunctions::Request*,
                                      tfplugin5::GetFunctions::Response*) {
-  return Status::OK;  // no functions: the empty map
+  return Status::OK();  // no functions: the empty map
 }
 
 Status ProviderService::CallFunction(Ctx*, const tfplugin5::CallFunction::Request* req,
                                      tfplugin5::CallFunction::Response* resp) {
   resp->mutable_error()->set_text("The provider has no function \"" + req->name() + "\".");
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::PlanAction(Ctx*, const tfplugin5::PlanAction::Request* req,
                                    tfplugin5::PlanAction::Response* resp) {
   AddDiagnostics(unknownKind("action type", req->action_type()), resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::InvokeAction(Ctx*, const tfplugin5::InvokeAction::Request* req,
-                                     grpc::ServerWriter<tfplugin5::InvokeAction::Event>* writer) {
+                                     MessageWriter<tfplugin5::InvokeAction::Event>* writer) {
   tfplugin5::InvokeAction::Event event;
   AddDiagnostics(unknownKind("action type", req->action_type()),
                  event.mutable_completed()->mutable_diagnostics());
   writer->Write(event);
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::ValidateActionConfig(Ctx*,
                                              const tfplugin5::ValidateActionConfig::Request* req,
                                              tfplugin5::ValidateActionConfig::Response* resp) {
   AddDiagnostics(unknownKind("action type", req->type_name()), resp->mutable_diagnostics());
-  return Status::OK;
+  return Status::OK();
 }
 
 Status ProviderService::Stop(Ctx*, const tfplugin5::Stop::Request*,
@@ -326,7 +324,7 @@ Status ProviderService::Stop(Ctx*, const tfplugin5::Stop::Request*,
   } catch (...) {
     resp->set_error("stop failed unexpectedly");
   }
-  return Status::OK;
+  return Status::OK();
 }
 
 }  // namespace tfplugin

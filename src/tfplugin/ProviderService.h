@@ -3,77 +3,76 @@
 // diagnostics with gRPC status OK; an exception escaping the SDK becomes such a diagnostic too.
 // RPCs for features this provider has none of (functions, ephemeral resources, list
 // resources, actions, identities) get the protocol's empty answer or an error diagnostic.
-// Thread-safe: gRPC calls every method concurrently; ProviderServer is thread-safe.
+// Thread-safe: the server calls every method concurrently; ProviderServer is thread-safe.
 #pragma once
 
 #include "sdk/Server.h"
-#include "tfplugin5.grpc.pb.h"
+#include "tfplugin/Rpc.h"
+#include "tfplugin5.pb.h"
 
 namespace tfplugin {
 
-class ProviderService final : public tfplugin5::Provider::Service {
+class ProviderService final {
  public:
   explicit ProviderService(sdk::ProviderServer& server) : server_(server) {}
 
-  using Ctx = grpc::ServerContext;
-  using Status = grpc::Status;
+  using Ctx = CallContext;
+  using Status = RpcStatus;
 
   Status GetMetadata(Ctx*, const tfplugin5::GetMetadataMsg::Request*,
-                     tfplugin5::GetMetadataMsg::Response*) override;
+                     tfplugin5::GetMetadataMsg::Response*);
   Status GetSchema(Ctx*, const tfplugin5::GetProviderSchema::Request*,
-                   tfplugin5::GetProviderSchema::Response*) override;
+                   tfplugin5::GetProviderSchema::Response*);
   Status PrepareProviderConfig(Ctx*, const tfplugin5::PrepareProviderConfig::Request*,
-                               tfplugin5::PrepareProviderConfig::Response*) override;
+                               tfplugin5::PrepareProviderConfig::Response*);
   Status ValidateResourceTypeConfig(Ctx*, const tfplugin5::ValidateResourceTypeConfig::Request*,
-                                    tfplugin5::ValidateResourceTypeConfig::Response*) override;
+                                    tfplugin5::ValidateResourceTypeConfig::Response*);
   Status ValidateDataSourceConfig(Ctx*, const tfplugin5::ValidateDataSourceConfig::Request*,
-                                  tfplugin5::ValidateDataSourceConfig::Response*) override;
+                                  tfplugin5::ValidateDataSourceConfig::Response*);
   Status UpgradeResourceState(Ctx*, const tfplugin5::UpgradeResourceState::Request*,
-                              tfplugin5::UpgradeResourceState::Response*) override;
+                              tfplugin5::UpgradeResourceState::Response*);
   Status GetResourceIdentitySchemas(Ctx*, const tfplugin5::GetResourceIdentitySchemas::Request*,
-                                    tfplugin5::GetResourceIdentitySchemas::Response*) override;
+                                    tfplugin5::GetResourceIdentitySchemas::Response*);
   Status UpgradeResourceIdentity(Ctx*, const tfplugin5::UpgradeResourceIdentity::Request*,
-                                 tfplugin5::UpgradeResourceIdentity::Response*) override;
-  Status Configure(Ctx*, const tfplugin5::Configure::Request*,
-                   tfplugin5::Configure::Response*) override;
+                                 tfplugin5::UpgradeResourceIdentity::Response*);
+  Status Configure(Ctx*, const tfplugin5::Configure::Request*, tfplugin5::Configure::Response*);
   Status ReadResource(Ctx*, const tfplugin5::ReadResource::Request*,
-                      tfplugin5::ReadResource::Response*) override;
+                      tfplugin5::ReadResource::Response*);
   Status PlanResourceChange(Ctx*, const tfplugin5::PlanResourceChange::Request*,
-                            tfplugin5::PlanResourceChange::Response*) override;
+                            tfplugin5::PlanResourceChange::Response*);
   Status ApplyResourceChange(Ctx*, const tfplugin5::ApplyResourceChange::Request*,
-                             tfplugin5::ApplyResourceChange::Response*) override;
+                             tfplugin5::ApplyResourceChange::Response*);
   Status ImportResourceState(Ctx*, const tfplugin5::ImportResourceState::Request*,
-                             tfplugin5::ImportResourceState::Response*) override;
+                             tfplugin5::ImportResourceState::Response*);
   Status MoveResourceState(Ctx*, const tfplugin5::MoveResourceState::Request*,
-                           tfplugin5::MoveResourceState::Response*) override;
+                           tfplugin5::MoveResourceState::Response*);
   Status ReadDataSource(Ctx*, const tfplugin5::ReadDataSource::Request*,
-                        tfplugin5::ReadDataSource::Response*) override;
+                        tfplugin5::ReadDataSource::Response*);
   Status GenerateResourceConfig(Ctx*, const tfplugin5::GenerateResourceConfig::Request*,
-                                tfplugin5::GenerateResourceConfig::Response*) override;
-  Status ValidateEphemeralResourceConfig(
-      Ctx*, const tfplugin5::ValidateEphemeralResourceConfig::Request*,
-      tfplugin5::ValidateEphemeralResourceConfig::Response*) override;
+                                tfplugin5::GenerateResourceConfig::Response*);
+  Status ValidateEphemeralResourceConfig(Ctx*,
+                                         const tfplugin5::ValidateEphemeralResourceConfig::Request*,
+                                         tfplugin5::ValidateEphemeralResourceConfig::Response*);
   Status OpenEphemeralResource(Ctx*, const tfplugin5::OpenEphemeralResource::Request*,
-                               tfplugin5::OpenEphemeralResource::Response*) override;
+                               tfplugin5::OpenEphemeralResource::Response*);
   Status RenewEphemeralResource(Ctx*, const tfplugin5::RenewEphemeralResource::Request*,
-                                tfplugin5::RenewEphemeralResource::Response*) override;
+                                tfplugin5::RenewEphemeralResource::Response*);
   Status CloseEphemeralResource(Ctx*, const tfplugin5::CloseEphemeralResource::Request*,
-                                tfplugin5::CloseEphemeralResource::Response*) override;
+                                tfplugin5::CloseEphemeralResource::Response*);
   Status ListResource(Ctx*, const tfplugin5::ListResource::Request*,
-                      grpc::ServerWriter<tfplugin5::ListResource::Event>*) override;
+                      MessageWriter<tfplugin5::ListResource::Event>*);
   Status ValidateListResourceConfig(Ctx*, const tfplugin5::ValidateListResourceConfig::Request*,
-                                    tfplugin5::ValidateListResourceConfig::Response*) override;
+                                    tfplugin5::ValidateListResourceConfig::Response*);
   Status GetFunctions(Ctx*, const tfplugin5::GetFunctions::Request*,
-                      tfplugin5::GetFunctions::Response*) override;
+                      tfplugin5::GetFunctions::Response*);
   Status CallFunction(Ctx*, const tfplugin5::CallFunction::Request*,
-                      tfplugin5::CallFunction::Response*) override;
-  Status PlanAction(Ctx*, const tfplugin5::PlanAction::Request*,
-                    tfplugin5::PlanAction::Response*) override;
+                      tfplugin5::CallFunction::Response*);
+  Status PlanAction(Ctx*, const tfplugin5::PlanAction::Request*, tfplugin5::PlanAction::Response*);
   Status InvokeAction(Ctx*, const tfplugin5::InvokeAction::Request*,
-                      grpc::ServerWriter<tfplugin5::InvokeAction::Event>*) override;
+                      MessageWriter<tfplugin5::InvokeAction::Event>*);
   Status ValidateActionConfig(Ctx*, const tfplugin5::ValidateActionConfig::Request*,
-                              tfplugin5::ValidateActionConfig::Response*) override;
-  Status Stop(Ctx*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override;
+                              tfplugin5::ValidateActionConfig::Response*);
+  Status Stop(Ctx*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*);
 
  private:
   sdk::ProviderServer& server_;

@@ -15,10 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "tfplugin/Calls.h"
 #include "tfplugin/Credentials.h"
-#include "tfplugin/GrpcServer.h"
 #include "tfplugin/Handshake.h"
+#include "tfplugin/Listener.h"
+#include "tfplugin/ServerLoop.h"
+#include "tfplugin/Services.h"
+#include "tfplugin/StdoutPipe.h"
+#include "tfplugin/TlsServer.h"
 #include "util/writeall.h"
 
 namespace tfplugin {
@@ -45,9 +48,8 @@ bool drains(int signo, pid_t parent) { return signo != kParentEnded || ::getppid
 
 // SIGTERM and the host's end drain the plugin: Stop, the calls in flight end, then the process
 // exits. The mask is set before any other thread exists, so that they all inherit it. The
-// signals are read from a signalfd by the loop that accepts the connections
-// (ServeConnections), which returns it; when no signalfd can be made, a thread of its own takes
-// them (and -1 is returned).
+// signals are read from a signalfd by the server's event loop (RunServer); this returns it; when
+// no signalfd can be made, a thread of its own takes them (and -1 is returned).
 int watchSignals(ShutdownSignal& signal, pid_t parent) {
   sigset_t set;
   sigemptyset(&set);
@@ -121,29 +123,25 @@ HostListener listen() {
   return l;
 }
 
-// Ends the server: a drain first stops the exchanges (no new request is sent; a call that
-// comes now is answered that its request was not sent) and waits for the calls in flight,
-// whose requests sent already are answered within the exchanges' limits. Then no new call is
-// taken, the calls get a moment to end, and the listener is removed. Nothing may keep the
-// process: if ending hangs, a watchdog leaves without it.
-void shutDown(GrpcServer& running, StdoutPump& pump, ShutdownSignal::Ending ending,
-              sdk::ProviderServer& provider) {
+// How the server ends: a drain first stops the exchanges (no new request is sent; a call that
+// comes now is answered that its request was not sent) and gives the calls in flight, whose
+// requests sent already are answered within the exchanges' limits, that time; then the server
+// closes (RunServer). Nothing may keep the process: if ending hangs, a watchdog leaves without
+// it.
+std::chrono::milliseconds beginEnding(ShutdownSignal::Ending ending, sdk::ProviderServer& provider,
+                                      const Listener& where) {
   std::chrono::milliseconds callsTime(0);
   if (ending == ShutdownSignal::Ending::Drain) {
     provider.Stop();
     callsTime = provider.StopGrace() + kDrainMargin;
   }
-  std::thread watchdog([where = running.where, callsTime] {
+  std::thread watchdog([where, callsTime] {
     std::this_thread::sleep_for(callsTime + kExitWatchdog);
     RemoveListener(where);
     std::_Exit(0);
   });
   watchdog.detach();
-  if (callsTime.count() > 0) WaitForNoCalls(std::chrono::steady_clock::now() + callsTime);
-  running.server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
-  running.server->Wait();
-  pump.stop();
-  RemoveListener(running.where);
+  return callsTime;
 }
 
 }  // namespace
@@ -170,15 +168,16 @@ int Serve(const ServeOpts& opts) {
     return 1;
   }
 
-  // From here on fd 1 is the pump's pipe; the handshake goes to the host's pipe, kept aside.
+  // From here on fd 1 is the stdout pipe; the handshake goes to the host's pipe, kept aside.
   int hostStdout = ::dup(1);
-  StdoutPump pump;
-  if (hostStdout < 0 || !pump.start(&error)) {
+  StdoutPipe pipe;
+  if (hostStdout < 0 || !pipe.start(&error)) {
     complain("cannot take over standard output: " + (error.empty() ? std::strerror(errno) : error));
     return 1;
   }
   // The handshake line goes out as soon as the socket listens: the host connects while the
-  // provider and gRPC are made ready, and its connection waits in the listen queue meanwhile.
+  // provider and the TLS server are made ready, and its connection waits in the listen queue
+  // meanwhile.
   HostListener host = listen();
   if (host.fd < 0) return 1;
   bool told = writeAll(
@@ -194,18 +193,34 @@ int Serve(const ServeOpts& opts) {
 
   std::unique_ptr<sdk::ProviderServer> provider = BuildProvider(opts, &error);
   if (!provider) return giveUp(error);
-  InitGrpc();
-  GrpcServer running = StartGrpcServer(host.where, GrpcCredentials(*creds), *provider, signal, pump,
-                                       Connections::Handed);
-  if (!running.server) return giveUp("cannot start the gRPC server on " + host.where.address);
+  TlsContext tls;
+  if (!creds->hostCertPem.empty()) {
+    tls = MakeTlsServer(*creds, &error);
+    if (!tls) return giveUp(error);
+  }
+  auto services = std::make_unique<Services>(*provider, signal);
   if (opts.AfterHandshake) opts.AfterHandshake();
 
-  ServeConnections(host.fd, running, signal, signalFd,
-                   [parent](int signo) { return drains(signo, parent); });
-  ShutdownSignal::Ending ending = signal.wait();
-  ::close(host.fd);  // no more connections; the socket file goes with the shutdown
-  pump.release();    // the stdio stream ends now instead of at its next poll
-  shutDown(running, pump, ending, *provider);
+  ServerOptions server;
+  server.listenFd = host.fd;  // closed by the server when the signal comes
+  server.tls = tls.get();
+  server.services = services.get();
+  server.signal = &signal;
+  server.stdoutFd = pipe.readFd();
+  server.signalFd = signalFd;
+  server.drains = [parent](int signo) { return drains(signo, parent); };
+  server.onEnding = [&](ShutdownSignal::Ending ending) {
+    return beginEnding(ending, *provider, host.where);
+  };
+  int stillRunning = RunServer(server);
+  pipe.stop();
+  RemoveListener(host.where);
+  if (stillRunning > 0) {
+    // Their threads still use these while the process exits.
+    (void)services.release();
+    (void)provider.release();
+    (void)tls.release();
+  }
   return 0;
 }
 
