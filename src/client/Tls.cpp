@@ -105,10 +105,10 @@ int peerCheckIndex() {
   return index;
 }
 
-// Notes the names of the device's own certificate (depth 0) for the error texts; the verdict
-// stays OpenSSL's.
+// Notes the names of the device's own certificate (depth 0) for the error texts, when it is
+// refused (a name that does not match is reported there); the verdict stays OpenSSL's.
 int notePeerNames(int ok, X509_STORE_CTX* store) {
-  if (X509_STORE_CTX_get_error_depth(store) != 0) return ok;
+  if (ok || X509_STORE_CTX_get_error_depth(store) != 0) return ok;
   auto* ssl =
       static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
   auto* check = ssl ? static_cast<PeerCheck*>(SSL_get_ex_data(ssl, peerCheckIndex())) : nullptr;

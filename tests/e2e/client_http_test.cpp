@@ -90,6 +90,41 @@ TEST_F(ClientHttpE2E, CompressedRepliesAreDecompressed) {
             std::string::npos);
 }
 
+// However the device frames its reply, and however it is named, DoHttp returns what came: a
+// body in chunks whole, a body that breaks off after its header with what arrived of it, and
+// the same reply from a host name (looked up) as from an address (connected to as it is).
+TEST_F(ClientHttpE2E, RepliesArriveAsTheDeviceFramedThem) {
+  sim.putObject("slb/server", "s1",
+                {{"server", {{"name", "s1"}, {"host", std::string(30000, 'c')}}}});
+  const std::string path = "/devcfg/v3/slb/server/s1";
+  const std::string port = sim.address().substr(sim.address().rfind(':'));
+  HttpResult plain = DoHttp("GET", url(path), std::nullopt, auth());
+  ASSERT_FALSE(plain.err) << plain.err->message;
+  const std::string whole = plain.reply->body;
+  struct Case {
+    const char* what;
+    const char* fault;  // "" for none
+    const char* host;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a body in chunks", "chunked", "127.0.0.1", whole},
+      {"a body that breaks off halfway", "truncated", "127.0.0.1",
+       whole.substr(0, whole.size() / 2)},
+      {"a host name", "", "localhost", whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (*c.fault) sim.fault("GET", path, c.fault);
+    HttpResult r =
+        DoHttp("GET", "https://" + std::string(c.host) + port + path, std::nullopt, auth());
+    ASSERT_FALSE(r.err) << r.err->message;
+    EXPECT_EQ(r.reply->code, 200);
+    EXPECT_EQ(r.reply->body, c.body);
+    EXPECT_EQ(sim.requests().back().headers.value("Host", ""), c.host + port);
+  }
+}
+
 // Names travel as one percent-encoded path segment; the device decodes them (routes: each
 // part around the literal "+/").
 TEST_F(ClientHttpE2E, EncodedNamesAddressTheirObjects) {

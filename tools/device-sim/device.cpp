@@ -10,8 +10,9 @@ using json = nlohmann::ordered_json;
 constexpr const char* kApi = "/devcfg/v3/";
 constexpr const char* kAuthPath = "/devcfg/v3/auth";
 
-constexpr const char* kFaultModes[] = {"delay", "html",    "empty",     "status",   "drop",
-                                       "gzip",  "trickle", "oversized", "gzipbomb", "expire"};
+constexpr const char* kFaultModes[] = {"delay",    "html",   "empty",   "status",
+                                       "drop",     "gzip",   "trickle", "oversized",
+                                       "gzipbomb", "expire", "chunked", "truncated"};
 
 enum class Kind { Named, Route, Interface };
 
@@ -265,8 +266,10 @@ Reply Device::handle(const Request& req) {
 
   // Faults that carry the device's own answer: the device acts, the reply is distorted.
   if (f.mode == "delay" || f.mode == "gzip" || f.mode == "trickle" || f.mode == "oversized" ||
-      f.mode == "gzipbomb") {
+      f.mode == "gzipbomb" || f.mode == "chunked" || f.mode == "truncated") {
     Reply r = device(req, path);
+    r.chunked = f.mode == "chunked";
+    r.truncated = f.mode == "truncated";
     if (f.mode == "delay") r.delayMs = f.arg;
     if (f.mode == "gzip") r.gzip = true;
     if (f.mode == "trickle") r.trickleMs = f.arg > 0 ? f.arg : 1000;

@@ -24,12 +24,15 @@ struct Reply {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
-  int delayMs = 0;       // wait this long before answering
-  bool drop = false;     // close the connection without an answer
-  bool gzip = false;     // compress the body with gzip whatever the client asked for
-  int trickleMs = 0;     // send the body one byte at a time, waiting this long before each
-  size_t padBytes = 0;   // send this many spaces after the body (Content-Length counts them)
-  size_t bombBytes = 0;  // gzip: the body followed by this many spaces, compressed
+  int delayMs = 0;         // wait this long before answering
+  bool drop = false;       // close the connection without an answer
+  bool gzip = false;       // compress the body with gzip whatever the client asked for
+  int trickleMs = 0;       // send the body one byte at a time, waiting this long before each
+  size_t padBytes = 0;     // send this many spaces after the body (Content-Length counts them)
+  size_t bombBytes = 0;    // gzip: the body followed by this many spaces, compressed
+  bool chunked = false;    // send the body with the chunked transfer coding, in small chunks
+  bool truncated = false;  // Content-Length counts the whole body; half of it is sent, then the
+                           // connection is closed
   std::string retryAfter;  // a Retry-After header, when not empty
 };
 

@@ -302,6 +302,26 @@ int main(int argc, char** argv) {
                                  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                                  return sink.is_writable() && sink.write(body->data() + offset, 1);
                                });
+    } else if (reply.chunked) {
+      auto body = std::make_shared<std::string>(reply.body);
+      res.set_chunked_content_provider(
+          reply.contentType, [body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+              sink.done();
+              return true;
+            }
+            return sink.write(body->data() + offset, std::min<size_t>(1000, body->size() - offset));
+          });
+    } else if (reply.truncated) {
+      // The header promises the whole body; the connection ends halfway through it.
+      auto body = std::make_shared<std::string>(reply.body);
+      res.set_content_provider(body->size(), reply.contentType,
+                               [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 size_t half = body->size() / 2;
+                                 if (offset >= half) return false;
+                                 return sink.write(body->data() + offset,
+                                                   std::min(length, half - offset));
+                               });
     } else if (reply.gzip) {
       res.set_header("Content-Encoding", "gzip");
       // A type the server library does not compress again.
