@@ -8,6 +8,18 @@ std::string DecodeError::describe() const {
   return "at " + pathText(path) + ": " + message;
 }
 
+DynamicValueView DynamicValueView::Given(std::string* msgpackBytes, std::string* jsonText) {
+  DynamicValueView v(*msgpackBytes, *jsonText);
+  v.givenMsgpack_ = msgpackBytes;
+  v.givenJson_ = jsonText;
+  return v;
+}
+
+void DynamicValueView::release() const {
+  if (givenMsgpack_) std::string().swap(*givenMsgpack_);
+  if (givenJson_) std::string().swap(*givenJson_);
+}
+
 std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err) {
   if (!dv.msgpack.empty()) return decodeMsgpack(type, dv.msgpack, err);
   if (!dv.json.empty()) return decodeJson(type, dv.json, err);

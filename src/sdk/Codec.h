@@ -29,6 +29,9 @@ struct DynamicValue {
 };
 
 // A request's value where it lies (in the request message, which outlives its decoding).
+// A view of bytes that the caller gives up (Given) lets the SDK free them as soon as it has
+// decoded the value, so that a large request's bytes are not held beside the value made of
+// them; a plain view leaves them alone.
 struct DynamicValueView {
   std::string_view msgpack;
   std::string_view json;
@@ -37,6 +40,14 @@ struct DynamicValueView {
       : msgpack(msgpackBytes), json(jsonText) {}
   DynamicValueView(const DynamicValue& v)  // NOLINT: implicit, a value is viewed where it is
       : msgpack(v.msgpack), json(v.json) {}
+  // A view of two strings that the SDK empties once the value is decoded.
+  static DynamicValueView Given(std::string* msgpackBytes, std::string* jsonText);
+  // Frees the given-up strings (nothing for a plain view); the view must not be read after.
+  void release() const;
+
+ private:
+  std::string* givenMsgpack_ = nullptr;
+  std::string* givenJson_ = nullptr;
 };
 
 // msgpack (tfplugin5 value format): null is nil, unknown is an extension (any code; a refined

@@ -33,10 +33,12 @@ Response guarded(const char* rpc, Body&& body) {
 }
 
 // Decodes one value of a request; an error diagnostic names the field and the offending path.
+// Bytes the caller gave up are freed once decoded.
 std::optional<Value> decodeField(const Type& type, DynamicValueView dv, const char* field,
                                  const char* rpc, Diagnostics& diags) {
   DecodeError err;
   std::optional<Value> v = decodeDynamic(type, dv, &err);
+  dv.release();
   if (!v) {
     diags.error(std::string("Invalid ") + field + " value",
                 std::string("The ") + field + " of the " + rpc +

@@ -8,6 +8,10 @@ sdk::DynamicValueView FromProto(const tfplugin5::DynamicValue& v) {
   return sdk::DynamicValueView(v.msgpack(), v.json());
 }
 
+sdk::DynamicValueView GivenFromProto(tfplugin5::DynamicValue* v) {
+  return sdk::DynamicValueView::Given(v->mutable_msgpack(), v->mutable_json());
+}
+
 void ToProto(std::optional<sdk::DynamicValue>&& v, tfplugin5::DynamicValue* out) {
   if (v && !v->msgpack.empty()) {
     out->set_msgpack(std::move(v->msgpack));

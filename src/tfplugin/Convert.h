@@ -13,6 +13,9 @@ namespace tfplugin {
 
 // A request's value, viewed in the request (no copy of its bytes).
 sdk::DynamicValueView FromProto(const tfplugin5::DynamicValue& v);
+// The same for a value of a request that the caller owns and reads no more: its bytes are
+// freed as soon as the SDK has decoded them.
+sdk::DynamicValueView GivenFromProto(tfplugin5::DynamicValue* v);
 
 // An answer's value, moved into the message. A missing or empty value becomes the msgpack null
 // (0xc0): hosts before 0.15 fail on empty bytes.

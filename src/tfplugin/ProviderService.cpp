@@ -35,12 +35,22 @@ Status Guarded(const char* rpc, Response* resp, Body&& body) {
 // its decoding freed back to the system. Each call's thread allocates from an arena of the
 // allocator's, and memory one RPC freed stays reserved in that arena: without this, the peaks of
 // large RPCs that ran on different threads would add up instead of taking turns.
+// (The request's size is taken first: the body may free the request's values once decoded.)
 template <typename Request, typename Response, typename Body>
 Status GuardedWithValues(const char* rpc, const Request& req, Response* resp, Body&& body) {
   constexpr size_t kLarge = size_t{1} << 20;
+  const size_t requestBytes = req.ByteSizeLong();
   Status status = Guarded(rpc, resp, std::forward<Body>(body));
-  if (req.ByteSizeLong() + resp->ByteSizeLong() >= kLarge) malloc_trim(0);
+  if (requestBytes + resp->ByteSizeLong() >= kLarge) malloc_trim(0);
   return status;
+}
+
+// The values of a request may be given up to the SDK, which frees their bytes once it has
+// decoded them: the request is the call's own (the transport parsed it for this call and
+// drops it after the method), and the methods below read each value once.
+template <typename Request>
+Request& owned(const Request* req) {
+  return *const_cast<Request*>(req);
 }
 
 sdk::Diagnostics unknownKind(const char* kind, const std::string& name) {
@@ -154,8 +164,8 @@ Status ProviderService::Configure(Ctx*, const tfplugin5::Configure::Request* req
 Status ProviderService::ReadResource(Ctx*, const tfplugin5::ReadResource::Request* req,
                                      tfplugin5::ReadResource::Response* resp) {
   return GuardedWithValues("ReadResource", *req, resp, [&] {
-    sdk::ReadResourceResponse r =
-        server_.ReadResource(req->type_name(), FromProto(req->current_state()), req->private_());
+    sdk::ReadResourceResponse r = server_.ReadResource(
+        req->type_name(), GivenFromProto(owned(req).mutable_current_state()), req->private_());
     ToProto(std::move(r.newState), resp->mutable_new_state());
     resp->set_private_(r.privateData);
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
@@ -165,9 +175,11 @@ Status ProviderService::ReadResource(Ctx*, const tfplugin5::ReadResource::Reques
 Status ProviderService::PlanResourceChange(Ctx*, const tfplugin5::PlanResourceChange::Request* req,
                                            tfplugin5::PlanResourceChange::Response* resp) {
   return GuardedWithValues("PlanResourceChange", *req, resp, [&] {
-    sdk::PlanChangeResponse r = server_.PlanResourceChange(
-        req->type_name(), FromProto(req->prior_state()), FromProto(req->proposed_new_state()),
-        FromProto(req->config()), req->prior_private());
+    auto& own = owned(req);
+    sdk::PlanChangeResponse r =
+        server_.PlanResourceChange(req->type_name(), GivenFromProto(own.mutable_prior_state()),
+                                   GivenFromProto(own.mutable_proposed_new_state()),
+                                   GivenFromProto(own.mutable_config()), req->prior_private());
     ToProto(std::move(r.planned), resp->mutable_planned_state());
     for (const auto& path : r.requiresReplace) ToProto(path, resp->add_requires_replace());
     resp->set_planned_private(r.plannedPrivate);
@@ -180,9 +192,11 @@ Status ProviderService::ApplyResourceChange(Ctx*,
                                             const tfplugin5::ApplyResourceChange::Request* req,
                                             tfplugin5::ApplyResourceChange::Response* resp) {
   return GuardedWithValues("ApplyResourceChange", *req, resp, [&] {
-    sdk::ApplyChangeResponse r = server_.ApplyResourceChange(
-        req->type_name(), FromProto(req->prior_state()), FromProto(req->planned_state()),
-        FromProto(req->config()), req->planned_private());
+    auto& own = owned(req);
+    sdk::ApplyChangeResponse r =
+        server_.ApplyResourceChange(req->type_name(), GivenFromProto(own.mutable_prior_state()),
+                                    GivenFromProto(own.mutable_planned_state()),
+                                    GivenFromProto(own.mutable_config()), req->planned_private());
     ToProto(std::move(r.newState), resp->mutable_new_state());
     resp->set_private_(r.privateData);
     resp->set_legacy_type_system(r.legacyTypeSystem);

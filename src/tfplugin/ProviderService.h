@@ -3,6 +3,8 @@
 // diagnostics with gRPC status OK; an exception escaping the SDK becomes such a diagnostic too.
 // RPCs for features this provider has none of (functions, ephemeral resources, list
 // resources, actions, identities) get the protocol's empty answer or an error diagnostic.
+// ReadResource, PlanResourceChange and ApplyResourceChange free the bytes of their request's
+// values once the SDK has decoded them (each request is its call's own).
 // Thread-safe: the server calls every method concurrently; ProviderServer is thread-safe.
 #pragma once
 

@@ -4,10 +4,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
-#include "sdk/Validate.h"
 #include "sdk/Server.h"
+#include "sdk/Validate.h"
 #include "support/sdk_core_rules.h"
 
 namespace sdk {
@@ -384,6 +385,55 @@ TEST_F(SdkServer, CreateReadUpdateReplaceDeleteRoundTrip) {
                                    "update id=vs1 meta=client-dev1",
                                    "delete id=vs1 meta=client-dev1", "create id= meta=client-dev1"};
   EXPECT_EQ(script->calls, want);
+}
+
+// Values whose bytes the caller gives up are freed once decoded, and answer as plain views do.
+TEST_F(SdkServer, GivenRequestValuesAreFreedOnceDecoded) {
+  configure();
+  const std::string type = "test_thing";
+  Value none = Value::Null(type_);
+  Value config = configFrom(schema, R"({"name":"vs1","port_list":[{"port_number":80}]})");
+  Value planned = plan(type, none, config).planned;
+  Value state = decoded(type_, apply(type, none, planned).newState);
+  struct Case {
+    const char* rpc;
+    std::vector<Value> values;                                       // as the RPC takes them
+    std::function<std::string(std::vector<DynamicValueView>)> call;  // its answer's bytes
+  } cases[] = {
+      {"ReadResource",
+       {state},
+       [&](std::vector<DynamicValueView> v) {
+         return server->ReadResource(type, v[0], "").newState->msgpack;
+       }},
+      {"PlanResourceChange",
+       {state, proposedFrom(config, state), config},
+       [&](std::vector<DynamicValueView> v) {
+         return server->PlanResourceChange(type, v[0], v[1], v[2], "").planned->msgpack;
+       }},
+      {"ApplyResourceChange",
+       {state, state, config},
+       [&](std::vector<DynamicValueView> v) {
+         return server->ApplyResourceChange(type, v[0], v[1], v[2], "").newState->msgpack;
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<DynamicValue> plain, given;
+    std::vector<DynamicValueView> plainViews, givenViews;
+    for (const Value& v : c.values) {
+      plain.push_back(dv(v));
+      given.push_back(dv(v));
+    }
+    for (size_t i = 0; i < plain.size(); ++i) {
+      plainViews.emplace_back(plain[i]);
+      givenViews.push_back(DynamicValueView::Given(&given[i].msgpack, &given[i].json));
+    }
+    EXPECT_EQ(c.call(givenViews), c.call(plainViews)) << c.rpc;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_FALSE(plain[i].msgpack.empty()) << c.rpc << " value " << i;
+      EXPECT_TRUE(given[i].msgpack.empty()) << c.rpc << " value " << i;
+      EXPECT_EQ(given[i].msgpack.capacity(), std::string().capacity()) << c.rpc << " value " << i;
+    }
+  }
 }
 
 TEST_F(SdkServer, PlannedIdWithoutAnIdentityFunction) {
