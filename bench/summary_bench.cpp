@@ -51,11 +51,6 @@ testsupport::HostOptions hostFor(const std::string& binary) {
   return o;
 }
 
-// Threads gRPC starts whatever it is told: the synchronous server's poller, its two timer
-// threads (the core's and the event engine's), its two executors (default and resolver) and
-// the event engine's three workers (its least).
-constexpr int kGrpcThreads = 8;
-
 void Summary_Start(benchmark::State& state) {
   const std::string binary = bench::providerUnderTest();
   for (auto _ : state) {
@@ -91,8 +86,8 @@ void Summary_Start(benchmark::State& state) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle
     atMost(state, "memory after GetSchema (MB)", bench::residentKiB(host.pid()) / 1024.0, 6.5);
-    atMost(state, "idle threads beyond gRPC's " + std::to_string(kGrpcThreads),
-           bench::threadCount(host.pid()) - kGrpcThreads, 4);
+    // The plugin serves gRPC itself: no library threads to discount.
+    atMost(state, "idle threads", bench::threadCount(host.pid()), 4);
   }
 }
 BENCHMARK(Summary_Start)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "tfplugin/GrpcWire.h"
@@ -37,8 +38,12 @@ Http2Connection* of(void* self) { return static_cast<Http2Connection*>(self); }
 struct Http2Connection::Stream {
   int32_t id = 0;
   std::string path, method, contentType, encoding;
-  std::string body;                  // the request bytes
-  bool answered = false;             // an answer was submitted: what else comes is ignored
+  std::string body;          // the request bytes
+  bool answered = false;     // an answer was submitted: what else comes is ignored
+  bool requestDone = false;  // the host ended its side
+  // The answer to a request the plugin does not serve, given when the request has ended.
+  const char* httpRefusal = nullptr;
+  std::optional<RpcStatus> refusal;
   bool stdio = false;                // a stdio stream, fed by pushStdio
   std::shared_ptr<CallContext> ctx;  // while its call runs
   // The answer: framed pieces not yet taken by nghttp2, then the trailers.
@@ -68,6 +73,7 @@ Http2Connection::Http2Connection(int fd, SSL_CTX* tls, const Services& services,
   nghttp2_session_callbacks_set_on_header_callback(cbs, onHeader);
   nghttp2_session_callbacks_set_on_data_chunk_recv_callback(cbs, onDataChunk);
   nghttp2_session_callbacks_set_on_frame_recv_callback(cbs, onFrame);
+  nghttp2_session_callbacks_set_on_frame_send_callback(cbs, onFrameSent);
   nghttp2_session_callbacks_set_on_stream_close_callback(cbs, onStreamClose);
   int rv = nghttp2_session_server_new(&session_, cbs, this);
   nghttp2_session_callbacks_del(cbs);
@@ -143,7 +149,7 @@ int Http2Connection::onDataChunk(nghttp2_session*, uint8_t, int32_t stream, cons
                                  size_t len, void* self) {
   Http2Connection* c = of(self);
   Stream* s = c->find(stream);
-  if (s == nullptr || s->answered) return 0;
+  if (s == nullptr || s->answered || s->httpRefusal != nullptr || s->refusal) return 0;
   const bool hadPrefix = s->body.size() >= kMessagePrefixBytes;
   s->body.append(reinterpret_cast<const char*>(data), len);
   if (!hadPrefix && s->body.size() >= kMessagePrefixBytes) {
@@ -164,28 +170,42 @@ int Http2Connection::onFrame(nghttp2_session*, const nghttp2_frame* frame, void*
   Http2Connection* c = of(self);
   if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
   Stream* s = c->find(frame->hd.stream_id);
-  if (s == nullptr || s->answered) return 0;
+  if (s == nullptr) return 0;
+  const bool ended = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
+  if (ended) s->requestDone = true;
+  if (s->answered) return 0;
+  // A request the plugin does not serve is answered once the host has sent it (what it sends
+  // meanwhile is dropped): answered at once, some HTTP/2 clients stop short of the answer.
   if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
     if (s->method != "POST") {
-      c->answerHttp(*s, "405");
-      return 0;
-    }
-    if (s->contentType.rfind("application/grpc", 0) != 0) {
-      c->answerHttp(*s, "415");
-      return 0;
-    }
-    if (c->services_.find(s->path) == nullptr) {
-      c->answerError(*s, {RpcCode::Unimplemented, "unknown method " + s->path});
-      return 0;
+      s->httpRefusal = "405";
+    } else if (s->contentType.rfind("application/grpc", 0) != 0) {
+      s->httpRefusal = "415";
+    } else if (c->services_.find(s->path) == nullptr) {
+      s->refusal = RpcStatus{RpcCode::Unimplemented, "unknown method " + s->path};
     }
   }
-  if ((frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0) c->requestEnded(*s);
+  if (ended) c->requestEnded(*s);
+  return 0;
+}
+
+// An answer complete before the request (a request over the limit): the host is told to stop
+// sending it (RST_STREAM with NO_ERROR, as HTTP/2 provides for).
+int Http2Connection::onFrameSent(nghttp2_session* session, const nghttp2_frame* frame, void* self) {
+  if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
+      (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) == 0)
+    return 0;
+  Stream* s = of(self)->find(frame->hd.stream_id);
+  if (s != nullptr && !s->requestDone)
+    nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, s->id, NGHTTP2_NO_ERROR);
   return 0;
 }
 
 void Http2Connection::requestEnded(Stream& s) {
+  if (s.httpRefusal != nullptr) return answerHttp(s, s.httpRefusal);
+  if (s.refusal) return answerError(s, *s.refusal);
   const Method* method = services_.find(s.path);
-  if (method == nullptr) return;  // answered when its headers came
+  if (method == nullptr) return;
   std::vector<std::string_view> messages;
   RpcStatus framing = SplitMessages(s.body, s.encoding, 1, &messages);
   if (!framing.ok()) return answerError(s, framing);

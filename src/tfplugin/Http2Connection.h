@@ -84,6 +84,7 @@ class Http2Connection {
   static int onDataChunk(nghttp2_session*, uint8_t flags, int32_t stream, const uint8_t* data,
                          size_t len, void* self);
   static int onFrame(nghttp2_session*, const nghttp2_frame* frame, void* self);
+  static int onFrameSent(nghttp2_session*, const nghttp2_frame* frame, void* self);
   static int onStreamClose(nghttp2_session*, int32_t stream, uint32_t error, void* self);
   static ssize_t readAnswer(nghttp2_session*, int32_t stream, uint8_t* buf, size_t length,
                             uint32_t* flags, nghttp2_data_source* source, void* self);

@@ -1,5 +1,6 @@
 #include "tfplugin/Serve.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -148,6 +149,10 @@ std::chrono::milliseconds beginEnding(ShutdownSignal::Ending ending, sdk::Provid
 
 int Serve(const ServeOpts& opts) {
   const pid_t parent = ::getppid();
+  // One allocator arena for all threads: each call runs on a thread of its own, and an arena
+  // per thread would keep what each call freed reserved beside the others (the calls spend
+  // their time waiting on the device, not allocating).
+  mallopt(M_ARENA_MAX, 1);
   ::signal(SIGINT, SIG_IGN);  // the host handles Ctrl-C and calls Stop
   // A host that is gone leaves pipes without a reader: a write to one fails, and must not end
   // the process while it finishes an exchange.

@@ -1,5 +1,6 @@
 #include "tfplugin/ServerLoop.h"
 
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -109,7 +110,13 @@ class Loop {
   Phase phase_ = Phase::Serving;
   bool ending_ = false;
   Clock::time_point deadline_;
+  // Once the calls have ended and the loop has been idle a moment, the memory they freed is
+  // given back to the system (malloc_trim): an idle plugin keeps only what it holds.
+  bool trimDue_ = false;
+  Clock::time_point trimAt_;
 };
+
+constexpr auto kTrimAfter = std::chrono::milliseconds(100);
 
 void Loop::watch(int fd, uint64_t tag, uint32_t events) {
   epoll_event ev{};
@@ -199,6 +206,8 @@ void Loop::startCall(uint64_t connection, int32_t stream, const Method& method, 
 
 void Loop::takeAnswers() {
   std::vector<uint64_t> touched;
+  trimDue_ = true;
+  trimAt_ = Clock::now() + kTrimAfter;
   for (auto& a : answers_->take()) {
     --inFlight_;
     auto it = conns_.find(a.connection);
@@ -290,6 +299,11 @@ int Loop::timeoutMs() const {
     int ms = static_cast<int>(std::max<int64_t>(0, left.count() + 1));
     wait = wait < 0 ? ms : std::min(wait, ms);
   }
+  if (trimDue_) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(trimAt_ - Clock::now());
+    int ms = static_cast<int>(std::max<int64_t>(0, left.count() + 1));
+    wait = wait < 0 ? ms : std::min(wait, ms);
+  }
   return wait;
 }
 
@@ -307,6 +321,10 @@ int Loop::run() {
   for (;;) {
     int n = ::epoll_wait(epoll_, events, 32, timeoutMs());
     if (n < 0 && errno != EINTR) break;
+    if (n == 0 && trimDue_ && inFlight_ == 0 && Clock::now() >= trimAt_) {
+      trimDue_ = false;
+      malloc_trim(0);
+    }
     for (int i = 0; i < n; ++i) {
       const uint64_t tag = events[i].data.u64;
       switch (tag) {

@@ -1,6 +1,6 @@
 // The release artifacts: the zip and checksum files in the registry's names, a binary that
-// needs nothing but the C library, and that binary completing the handshake and answering
-// GetSchema over mutual TLS.
+// needs nothing but the C library and carries no gRPC library, and that binary completing the
+// handshake and answering GetSchema over mutual TLS.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -95,6 +95,17 @@ TEST_F(TfPluginReleaseE2E, ZippedBinaryCompletesTheHandshake) {
   grpc::Status st = host.getSchema(&resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(resp.resource_schemas_size(), 5);
+}
+
+// The plugin serves gRPC with its own server on protobuf's lite runtime: the zipped binary
+// carries neither the gRPC library (its channel settings) nor the full protobuf runtime (its
+// descriptor of descriptors).
+TEST_F(TfPluginReleaseE2E, BinaryCarriesNeitherGrpcNorTheFullProtobufRuntime) {
+  std::ifstream in(binary_, std::ios::binary);
+  const std::string release(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(release.empty());
+  for (const char* mark : {"grpc.max_receive_message_length", "google/protobuf/descriptor.proto"})
+    EXPECT_EQ(release.find(mark), std::string::npos) << mark;
 }
 
 // Test hooks live in the test plugin only: neither the zipped binary nor the plugin the tests

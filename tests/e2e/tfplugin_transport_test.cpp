@@ -1,0 +1,241 @@
+// The plugin's gRPC transport from outside: raw HTTP/2 requests over its mutual TLS (libcurl,
+// an HTTP/2 client that is not gRPC) with what gRPC clients never send, a client without ALPN,
+// and through the gRPC client a message of 64 MiB each way and calls the client abandons.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ferrox/provider.h"
+#include "sdk/Codec.h"
+#include "sdk/Schema.h"
+#include "support/test_host.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::TestHost;
+
+struct RawAnswer {
+  CURLcode result = CURLE_OK;
+  long http = 0;
+  std::map<std::string, std::string> headers;  // headers and trailers, names in lower case
+  std::string body;
+};
+
+size_t keepHeader(char* data, size_t size, size_t n, void* to) {
+  std::string line(data, size * n);
+  size_t colon = line.find(':');
+  if (colon != std::string::npos && line[0] != ':') {
+    std::string name = line.substr(0, colon);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of("\r\n") + 1);
+    (*static_cast<std::map<std::string, std::string>*>(to))[name] = value;
+  }
+  return size * n;
+}
+
+size_t keepBody(char* data, size_t size, size_t n, void* to) {
+  static_cast<std::string*>(to)->append(data, size * n);
+  return size * n;
+}
+
+curl_blob blobOf(const std::string& text) {
+  return {const_cast<char*>(text.data()), text.size(), CURL_BLOB_COPY};
+}
+
+// POSTs `body` to `path` over the plugin's unix socket with the host's certificate.
+RawAnswer post(TestHost& host, const std::string& path, const std::string& body,
+               const std::vector<std::string>& headers, bool alpn = true) {
+  RawAnswer a;
+  CURL* curl = curl_easy_init();
+  std::string url = "https://localhost" + path;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_UNIX_SOCKET_PATH, host.handshake().address.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+  curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, alpn ? 1L : 0L);
+  curl_blob ca = blobOf(host.handshake().certPem);
+  curl_blob cert = blobOf(host.identity().certPem);
+  curl_blob key = blobOf(host.identity().keyPem);
+  curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
+  curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &cert);
+  curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
+  curl_easy_setopt(curl, CURLOPT_SSLKEY_BLOB, &key);
+  curl_easy_setopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_slist* list = nullptr;
+  for (const char* h : {"content-type: application/grpc", "te: trailers"})
+    list = curl_slist_append(list, h);
+  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, keepHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &a.headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  a.result = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &a.http);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  return a;
+}
+
+// A gRPC message: the compressed flag, the length (big-endian), the bytes.
+std::string framed(const std::string& message, char flag = 0, uint32_t length = UINT32_MAX) {
+  uint32_t n = length == UINT32_MAX ? static_cast<uint32_t>(message.size()) : length;
+  std::string out(1, flag);
+  for (int shift : {24, 16, 8, 0}) out += static_cast<char>((n >> shift) & 0xff);
+  return out + message;
+}
+
+TEST(TfPluginTransportE2E, RequestsGrpcClientsNeverSendGetTheProtocolsAnswers) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  const std::string metadata = "/tfplugin5.Provider/GetMetadata";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string body;
+    std::vector<std::string> headers;
+    long http;
+    std::string status;   // grpc-status; "" when the answer is not gRPC's
+    std::string message;  // grpc-message as sent (percent-encoded); "" when none is checked
+  };
+  const Case cases[] = {
+      {"a compressed message",
+       metadata,
+       framed("", 1),
+       {"grpc-encoding: gzip"},
+       200,
+       "12",
+       "compressed messages (gzip) are not supported"},
+      {"the compressed flag without an encoding", metadata, framed("", 1), {}, 200, "13", ""},
+      {"a flag that is neither 0 nor 1", metadata, framed("", 2), {}, 200, "13", ""},
+      {"an unknown method",
+       "/tfplugin5.Provider/NoSuchMethod",
+       framed(""),
+       {},
+       200,
+       "12",
+       "unknown method /tfplugin5.Provider/NoSuchMethod"},
+      {"a service the plugin does not serve",
+       "/plugin.GRPCBroker/StartStream",
+       framed(""),
+       {},
+       200,
+       "12",
+       ""},
+      {"a status message with a percent sign",
+       "/x/100%",
+       framed(""),
+       {},
+       200,
+       "12",
+       "unknown method /x/100%25"},
+      {"a message cut short", metadata, framed("abc", 0, 10), {}, 200, "13", ""},
+      {"two messages to a method that takes one",
+       metadata,
+       framed("") + framed(""),
+       {},
+       200,
+       "13",
+       ""},
+      {"no message", metadata, "", {}, 200, "13", ""},
+      {"a message longer than the limit", metadata, framed("", 0, 0x7fffffff), {}, 200, "8", ""},
+      {"not gRPC", metadata, framed(""), {"content-type: text/plain"}, 415, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawAnswer a = post(host, c.path, c.body, c.headers);
+    ASSERT_EQ(a.result, CURLE_OK) << curl_easy_strerror(a.result);
+    EXPECT_EQ(a.http, c.http);
+    if (c.status.empty()) continue;
+    EXPECT_EQ(a.headers["content-type"], "application/grpc");
+    EXPECT_EQ(a.headers["grpc-status"], c.status);
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.headers["grpc-message"], c.message);
+    }
+    EXPECT_EQ(a.body, "");
+  }
+  // And a well-formed call on the same terms is answered.
+  RawAnswer ok = post(host, metadata, framed(""), {});
+  ASSERT_EQ(ok.result, CURLE_OK) << curl_easy_strerror(ok.result);
+  EXPECT_EQ(ok.headers["grpc-status"], "0");
+  ASSERT_GE(ok.body.size(), 5u);
+  tfplugin5::GetMetadataMsg::Response metadataAnswer;
+  EXPECT_EQ(ok.body.substr(0, 5), framed("", 0, static_cast<uint32_t>(ok.body.size() - 5)));
+  ASSERT_TRUE(metadataAnswer.ParseFromString(ok.body.substr(5)));
+  EXPECT_EQ(metadataAnswer.resources_size(), 5);
+}
+
+TEST(TfPluginTransportE2E, AClientWithoutAlpnIsRefused) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  RawAnswer a = post(host, "/tfplugin5.Provider/GetMetadata", framed(""), {}, /*alpn=*/false);
+  EXPECT_NE(a.result, CURLE_OK);
+  EXPECT_EQ(a.headers.count("grpc-status"), 0u);
+  tfplugin5::GetProviderSchema::Response resp;
+  EXPECT_TRUE(host.getSchema(&resp).ok());  // the plugin serves on
+}
+
+// A provider configuration whose password is `n` bytes long, as Terraform sends it.
+std::string configWithPassword(size_t n) {
+  sdk::Type type = sdk::ImpliedType(ferrox::Provider().schema);
+  nlohmann::json doc = {
+      {"address", "127.0.0.1"}, {"username", "admin"}, {"password", std::string(n, 'p')}};
+  sdk::DecodeError err;
+  auto v = sdk::decodeJson(type, doc.dump(), &err);
+  return sdk::encodeDynamic(v ? *v : sdk::Value::Null(type)).msgpack;
+}
+
+TEST(TfPluginTransportE2E, LargeMessagesFlowBothWays) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  // The prepared configuration comes back as it went: 64 MiB each way.
+  tfplugin5::PrepareProviderConfig::Request req;
+  req.mutable_config()->set_msgpack(configWithPassword(64u << 20));
+  tfplugin5::PrepareProviderConfig::Response resp;
+  grpc::Status st =
+      host.provider().PrepareProviderConfig(TestHost::context(60000ms).get(), req, &resp);
+  ASSERT_TRUE(st.ok()) << st.error_code() << " " << st.error_message();
+  EXPECT_EQ(resp.prepared_config().msgpack(), req.config().msgpack());
+}
+
+TEST(TfPluginTransportE2E, CallsTheClientAbandonsLeaveThePluginServing) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  tfplugin5::PrepareProviderConfig::Request big;
+  big.mutable_config()->set_msgpack(configWithPassword(32u << 20));
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds deadline;  // the client resets the stream when it passes
+  };
+  for (const Case& c :
+       {Case{"while its request is being sent", 1ms}, Case{"while it is answered", 60ms}}) {
+    SCOPED_TRACE(c.name);
+    tfplugin5::PrepareProviderConfig::Response resp;
+    grpc::Status st =
+        host.provider().PrepareProviderConfig(TestHost::context(c.deadline).get(), big, &resp);
+    if (!st.ok()) {
+      EXPECT_EQ(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+    }
+    tfplugin5::GetProviderSchema::Response schema;
+    EXPECT_TRUE(host.getSchema(&schema).ok());
+  }
+  EXPECT_TRUE(host.running());
+}
+
+}  // namespace
