@@ -20,8 +20,9 @@ void DynamicValueView::release() const {
   if (givenJson_) std::string().swap(*givenJson_);
 }
 
-std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err) {
-  if (!dv.msgpack.empty()) return decodeMsgpack(type, dv.msgpack, err);
+std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err,
+                                   const Value* like) {
+  if (!dv.msgpack.empty()) return decodeMsgpack(type, dv.msgpack, err, like);
   if (!dv.json.empty()) return decodeJson(type, dv.json, err);
   if (err) *err = {};
   return Value::Null(type);

@@ -53,8 +53,14 @@ struct DynamicValueView {
 // msgpack (tfplugin5 value format): null is nil, unknown is an extension (any code; a refined
 // unknown's refinements are ignored), numbers as the most compact integer, a float64 when the
 // double is exact, or decimal text; objects carry every attribute of their type.
+// With `like` (a value of `type` decoded before, such as the prior state of a request that
+// also carries the planned one), every part of the result that equals the part of `like` at the
+// same place (attribute, list position, map key) is that part, shared: two large values of one
+// request that differ in a few attributes are then held about once. The result is the same
+// value either way.
 std::string encodeMsgpack(const Value& v);
-std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, DecodeError* err);
+std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, DecodeError* err,
+                                   const Value* like = nullptr);
 
 // JSON (go-cty's rules): objects with every attribute, keys sorted; numbers as exact decimal
 // text. Unknown values and infinities cannot be written (nullopt with `err`).
@@ -69,8 +75,10 @@ struct JsonOptions {
 std::optional<Value> decodeJson(const Type& type, std::string_view text, DecodeError* err,
                                 JsonOptions options = {});
 
-// A DynamicValue of a request: msgpack when present, else JSON, else (both empty) null.
-std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err);
+// A DynamicValue of a request: msgpack when present, else JSON, else (both empty) null; `like`
+// as for decodeMsgpack (msgpack only).
+std::optional<Value> decodeDynamic(const Type& type, DynamicValueView dv, DecodeError* err,
+                                   const Value* like = nullptr);
 // Every answer is msgpack.
 DynamicValue encodeDynamic(const Value& v);
 

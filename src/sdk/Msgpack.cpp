@@ -293,12 +293,27 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
-// Decodes values straight from the reader's items, against the expected type.
+// Decodes values straight from the reader's items, against the expected type. With `like` (a
+// value of the same type), every part that comes out equal to the part of `like` at the same
+// place is that part itself: the decoded value shares it instead of holding a copy. Parts that
+// hold a number other than a whole int64 are never swapped (numbers that are equal in value may
+// differ in how they are written).
 class Decoder {
  public:
   Decoder(Reader& in, DecodeError* err) : in_(in), err_(err) {}
 
-  std::optional<Value> decode(const Type& type, int depth) {
+  std::optional<Value> decode(const Type& type, int depth, const Value* like = nullptr) {
+    if (like && (!like->isKnown() || like->isNull() || !(like->type() == type))) like = nullptr;
+    const bool inexactBefore = inexact_;
+    inexact_ = false;
+    std::optional<Value> v = decodeItem(type, depth, like);
+    if (v && like && !inexact_ && *v == *like) v = *like;
+    inexact_ = inexact_ || inexactBefore;
+    return v;
+  }
+
+ private:
+  std::optional<Value> decodeItem(const Type& type, int depth, const Value* like) {
     if (depth > kMaxDepth) return fail("the value is nested too deeply");
     std::optional<Item> item = in_.next();
     if (!item) return malformed();
@@ -311,6 +326,7 @@ class Decoder {
           // Terraform's strings are always UTF-8 (as they are in JSON, where the parser
           // refuses anything else); other bytes would be stored by Terraform as U+FFFD.
           if (!isUtf8(*s)) return fail("a string must be valid UTF-8");
+          if (like && like->asString() == *s) return *like;
           return Value::String(std::string(*s));
         }
         return fail("a string is required");
@@ -321,18 +337,17 @@ class Decoder {
         return fail("a bool is required");
       case Type::Kind::List:
       case Type::Kind::Set:
-        return collection(type, o, depth);
+        return collection(type, o, depth, like);
       case Type::Kind::Map:
-        return map(type, o, depth);
+        return map(type, o, depth, like);
       case Type::Kind::Object:
-        return object(type, o, depth);
+        return object(type, o, depth, like);
       case Type::Kind::Dynamic:
         return dynamic(o, depth);
     }
     return fail("unsupported type");
   }
 
- private:
   std::nullopt_t fail(std::string message) {
     if (err_ && err_->message.empty()) {
       err_->message = std::move(message);
@@ -351,6 +366,12 @@ class Decoder {
   }
 
   std::optional<Value> number(const Item& o) {
+    std::optional<Value> v = numberOf(o);
+    if (v && !v->asNumber().isInt64()) inexact_ = true;
+    return v;
+  }
+
+  std::optional<Value> numberOf(const Item& o) {
     switch (o.kind) {
       case Item::Kind::Unsigned:
         if (o.u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -370,15 +391,19 @@ class Decoder {
     }
   }
 
-  std::optional<Value> collection(const Type& type, const Item& o, int depth) {
+  std::optional<Value> collection(const Type& type, const Item& o, int depth, const Value* like) {
     bool isSet = type.kind() == Type::Kind::Set;
     if (o.kind != Item::Kind::Array)
       return fail(isSet ? "a set is required" : "a list is required");
+    // A list's elements are matched by position; a set's have none to match by.
+    const Value::Elements* likeElements = like && !isSet ? &like->elements() : nullptr;
     Value::Elements elements;
     elements.reserve(o.count);
     for (uint32_t i = 0; i < o.count; ++i) {
       path_.push_back({PathStep::Kind::Index, "", static_cast<int64_t>(i)});
-      std::optional<Value> e = decode(type.element(), depth + 1);
+      const Value* likeElement =
+          likeElements && i < likeElements->size() ? &(*likeElements)[i] : nullptr;
+      std::optional<Value> e = decode(type.element(), depth + 1, likeElement);
       path_.pop_back();
       if (!e) return std::nullopt;
       if (isSet) {
@@ -400,14 +425,15 @@ class Decoder {
     return fail(notText);
   }
 
-  std::optional<Value> map(const Type& type, const Item& o, int depth) {
+  std::optional<Value> map(const Type& type, const Item& o, int depth, const Value* like) {
     if (o.kind != Item::Kind::Map) return fail("a map is required");
     Value::Attributes entries;
     for (uint32_t i = 0; i < o.count; ++i) {
       std::optional<std::string_view> key = name("a map key must be a string");
       if (!key) return std::nullopt;
       path_.push_back({PathStep::Kind::Key, std::string(*key), 0});
-      std::optional<Value> e = decode(type.element(), depth + 1);
+      std::optional<Value> e =
+          decode(type.element(), depth + 1, like ? &like->attr(*key) : nullptr);
       path_.pop_back();
       if (!e) return std::nullopt;
       entries.insert_or_assign(std::string(*key), std::move(*e));
@@ -415,7 +441,7 @@ class Decoder {
     return Value::Map(type.element(), std::move(entries));
   }
 
-  std::optional<Value> object(const Type& type, const Item& o, int depth) {
+  std::optional<Value> object(const Type& type, const Item& o, int depth, const Value* like) {
     const Type::Attributes& want = type.attributes();
     if (o.kind != Item::Kind::Map) return fail("an object is required");
     if (o.count != want.size()) {
@@ -433,7 +459,11 @@ class Decoder {
       seen[*index] = true;
       const std::string& attribute = type.attributeNames()[*index];
       path_.push_back({PathStep::Kind::Attribute, attribute, 0});
-      std::optional<Value> a = decode(want.at(attribute), depth + 1);
+      const Value* likeAttribute = nullptr;
+      if (like && *index < like->attributes().size()) {
+        likeAttribute = &like->attributes()[*index].second;
+      }
+      std::optional<Value> a = decode(want.at(attribute), depth + 1, likeAttribute);
       path_.pop_back();
       if (!a) return std::nullopt;
       values[*index] = std::move(*a);
@@ -457,6 +487,7 @@ class Decoder {
   Reader& in_;
   DecodeError* err_;
   AttributePath path_;
+  bool inexact_ = false;  // the part being decoded holds a number other than a whole int64
 };
 
 }  // namespace
@@ -473,7 +504,8 @@ std::string encodeMsgpack(const Value& v) {
   return out;
 }
 
-std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, DecodeError* err) {
+std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, DecodeError* err,
+                                   const Value* like) {
   DecodeError local;
   DecodeError* e = err ? err : &local;
   *e = {};
@@ -482,7 +514,7 @@ std::optional<Value> decodeMsgpack(const Type& type, std::string_view bytes, Dec
     return std::nullopt;
   }
   Reader in(bytes);
-  std::optional<Value> v = Decoder(in, e).decode(type, 0);
+  std::optional<Value> v = Decoder(in, e).decode(type, 0, like);
   if (v && !in.atEnd()) {
     e->message = "unexpected bytes after the value";
     return std::nullopt;

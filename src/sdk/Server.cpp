@@ -34,10 +34,11 @@ Response guarded(const char* rpc, Body&& body) {
 
 // Decodes one value of a request; an error diagnostic names the field and the offending path.
 // Bytes the caller gave up are freed once decoded.
+// With `like`, the value shares every part equal to like's (decodeMsgpack).
 std::optional<Value> decodeField(const Type& type, DynamicValueView dv, const char* field,
-                                 const char* rpc, Diagnostics& diags) {
+                                 const char* rpc, Diagnostics& diags, const Value* like = nullptr) {
   DecodeError err;
-  std::optional<Value> v = decodeDynamic(type, dv, &err);
+  std::optional<Value> v = decodeDynamic(type, dv, &err, like);
   dv.release();
   if (!v) {
     diags.error(std::string("Invalid ") + field + " value",
@@ -253,7 +254,9 @@ PlanChangeResponse ProviderServer::PlanResourceChange(const std::string& type,
     Diagnostics configDiags;
     bool configFits = decodeField(e->type, config, "config", rpc, configDiags).has_value();
     std::optional<Value> p = decodeField(e->type, prior, "prior_state", rpc, r.diags);
-    std::optional<Value> n = decodeField(e->type, proposed, "proposed_new_state", rpc, r.diags);
+    // The proposed state is mostly the prior one: the parts that are are held once.
+    std::optional<Value> n =
+        decodeField(e->type, proposed, "proposed_new_state", rpc, r.diags, p ? &*p : nullptr);
     r.diags.add(configDiags);
     if (!p || !n || !configFits) return r;
     return planChange(*e, *p, *n, priorPrivate);
@@ -275,7 +278,8 @@ ApplyChangeResponse ProviderServer::ApplyResourceChange(const std::string& type,
     Diagnostics configDiags;
     bool configFits = decodeField(e->type, config, "config", rpc, configDiags).has_value();
     std::optional<Value> p = decodeField(e->type, prior, "prior_state", rpc, r.diags);
-    std::optional<Value> n = decodeField(e->type, planned, "planned_state", rpc, r.diags);
+    std::optional<Value> n =
+        decodeField(e->type, planned, "planned_state", rpc, r.diags, p ? &*p : nullptr);
     r.diags.add(configDiags);
     if (!p || !n || !configFits) return r;
     std::shared_ptr<const Meta> m = meta();

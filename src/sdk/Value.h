@@ -157,6 +157,7 @@ class Value::AttributeView {
   Iterator end() const { return {names_ + size_, values_ + size_}; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  Entry operator[](size_t i) const { return {names_[i], values_[i]}; }  // i < size()
 
  private:
   const std::string* names_;

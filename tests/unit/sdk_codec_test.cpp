@@ -309,6 +309,72 @@ TEST(SdkCodec, DynamicValueUsesMsgpackThenJsonThenNull) {
 }
 
 // Random bytes and mutations of a valid value never crash the decoders.
+// Decoding like an earlier value shares the parts that come out equal to it, and only those;
+// the value is the one a plain decoding gives.
+TEST(SdkCodec, DecodingLikeAnEarlierValueSharesItsEqualParts) {
+  auto member = [](const char* address, Value weight) {
+    return Value::Object(kMember, {{"address", Value::String(address)}, {"weight", weight}});
+  };
+  auto state = [](Value id, std::vector<Value> members) {
+    return Value::Object(kPlanned, {{"id", id},
+                                    {"member", Value::List(kMember, std::move(members))},
+                                    {"name", Value::String("web")},
+                                    {"port", Value::Int(443)},
+                                    {"tags", Value::Null(kTags)}});
+  };
+  // The same content: an object's or a list's values, a string's text.
+  auto same = [](const Value& a, const Value& b) {
+    if (a.type().kind() == Type::Kind::String) return &a.asString() == &b.asString();
+    if (a.type().kind() == Type::Kind::List) return &a.elements() == &b.elements();
+    return !a.attributes().empty() && &a.attributes()[0].second == &b.attributes()[0].second;
+  };
+  const Value one = member("10.0.0.1", Value::Int(1)), two = member("10.0.0.2", Value::Int(2));
+  const Value like = state(Value::String("p-1"), {one, two});
+  struct Case {
+    const char* what;
+    Value like, value;
+    bool whole, members, first, second, name;  // shared with like
+  } cases[] = {
+      {"equal", like, state(Value::String("p-1"), {one, two}), true, true, true, true, true},
+      {"another id", like, state(Value::String("p-2"), {one, two}), false, true, true, true, true},
+      {"second member changed", like,
+       state(Value::String("p-1"), {one, member("10.0.0.9", Value::Int(2))}), false, false, true,
+       false, true},
+      {"a member added", like, state(Value::String("p-1"), {one, two, one}), false, false, true,
+       true, true},
+      {"a member removed", like, state(Value::String("p-1"), {one}), false, false, true, false,
+       true},
+      {"fractional weights", state(Value::String("p-1"), {one, member("10.0.0.2", num("2.5"))}),
+       state(Value::String("p-1"), {one, member("10.0.0.2", num("2.5"))}), false, false, true,
+       false, true},
+      {"like null", Value::Null(kPlanned), state(Value::String("p-1"), {one, two}), false, false,
+       false, false, false},
+      {"like of another type", Value::String("p-1"), state(Value::String("p-1"), {one, two}), false,
+       false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = encodeMsgpack(c.value);
+    DecodeError err;
+    std::optional<Value> out = decodeMsgpack(kPlanned, bytes, &err, &c.like);
+    ASSERT_TRUE(out) << c.what << ": " << err.describe();
+    EXPECT_TRUE(*out == c.value) << c.what;
+    EXPECT_EQ(encodeMsgpack(*out), bytes) << c.what;
+    EXPECT_EQ(same(*out, c.like), c.whole) << c.what;
+    const Value& members = out->attr("member");
+    const Value& likeMembers = c.like.attr("member");
+    EXPECT_EQ(same(members, likeMembers), c.members) << c.what;
+    EXPECT_EQ(
+        same(members.elements()[0],
+             likeMembers.elements().empty() ? Value::Null(kMember) : likeMembers.elements()[0]),
+        c.first)
+        << c.what;
+    if (members.elements().size() > 1 && likeMembers.elements().size() > 1) {
+      EXPECT_EQ(same(members.elements()[1], likeMembers.elements()[1]), c.second) << c.what;
+    }
+    EXPECT_EQ(same(out->attr("name"), c.like.attr("name")), c.name) << c.what;
+  }
+}
+
 TEST(SdkCodec, GarbageNeverCrashes) {
   std::mt19937 rng(42);
   std::string valid = encodeMsgpack(plannedExample(Value::String("p-1")));
