@@ -1,11 +1,11 @@
 // Provider memory and time per nested-block element: a service group with many members taken
-// through the requests Terraform makes for it (validate and plan, create, refresh, destroy)
-// in process, against the device simulator. Each phase runs for 1,000 and for 10,000 members;
-// the figures are the growth between the two divided by the 9,000 elements added, so the
-// process's own baseline drops out: peak resident memory per element (VmHWM, reset before each
-// phase through /proc/self/clear_refs, after the allocator has given back the memory earlier
-// phases freed, so that a phase cannot hide its peak in memory freed before it) and the time
-// per element at both sizes (equal when the time is linear).
+// through the requests Terraform makes for it (validate and plan, create, refresh, a plan of
+// the existing object, destroy) in process, against the device simulator. Each phase runs for 1,000
+// and for 10,000 members; the figures are the growth between the two divided by the 9,000 elements
+// added, so the process's own baseline drops out: peak resident memory per element (VmHWM, reset
+// before each phase through /proc/self/clear_refs, after the allocator has given back the memory
+// earlier phases freed, so that a phase cannot hide its peak in memory freed before it) and the
+// time per element at both sizes (equal when the time is linear).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -60,7 +60,7 @@ sdk::Value decoded(const sdk::Type& type, const std::optional<sdk::DynamicValue>
 }
 
 struct Phases {
-  Cost plan, apply, refresh, destroy;
+  Cost plan, apply, refresh, replan, destroy;
   bool ok = false;
 };
 
@@ -102,6 +102,12 @@ Phases run(testsupport::Simulator& sim, int members) {
     if (!r.diags.hasError()) state = r.newState;
   });
   if (decoded(t, state).isNull()) return out;
+  bool replanned = false;
+  out.replan = measure([&] {
+    // The configuration unchanged: Terraform proposes the prior state itself.
+    replanned = !server.PlanResourceChange(type, *state, *state, config, "").diags.hasError();
+  });
+  if (!replanned) return out;
   bool deleted = false;
   out.destroy = measure([&] {
     deleted = !server.ApplyResourceChange(type, *state, nothing, nothing, "").diags.hasError();
@@ -127,6 +133,7 @@ void Sdk_NestedBlockMemoryPerElement(benchmark::State& state) {
     report("plan", small.plan, large.plan);
     report("apply", small.apply, large.apply);
     report("refresh", small.refresh, large.refresh);
+    report("plan again", small.replan, large.replan);
     report("destroy", small.destroy, large.destroy);
   }
 }
