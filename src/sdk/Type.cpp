@@ -12,12 +12,12 @@ struct Type::Node : Type::Counted {
   std::vector<std::string> names;  // object: the keys of `attributes`, in order
 };
 
-const Type::Counted* Type::counted(const Node* node) { return node; }
+const Type::Node* Type::node() const { return static_cast<const Node*>(node_); }
 
-void Type::destroy(const Node* node) { delete node; }
+void Type::destroy(const Counted* node) { delete static_cast<const Node*>(node); }
 
 template <typename Fill>
-const Type::Node* Type::describe(Kind kind, Fill&& fill) {
+const Type::Counted* Type::describe(Kind kind, Fill&& fill) {
   auto* node = new Node();
   node->kind = kind;
   fill(*node);
@@ -65,7 +65,7 @@ Type Type::Object(Attributes attributes) {
   }));
 }
 
-Type::Kind Type::kind() const { return node_ ? node_->kind : Kind::Dynamic; }
+Type::Kind Type::kind() const { return node_ ? node()->kind : Kind::Dynamic; }
 
 bool Type::isPrimitive() const {
   Kind k = kind();
@@ -79,17 +79,17 @@ bool Type::isCollection() const {
 
 const Type& Type::element() const {
   static const Type dynamic = Type::Dynamic();
-  return isCollection() ? node_->element : dynamic;
+  return isCollection() ? node()->element : dynamic;
 }
 
 const Type::Attributes& Type::attributes() const {
   static const Attributes none;
-  return kind() == Kind::Object ? node_->attributes : none;
+  return kind() == Kind::Object ? node()->attributes : none;
 }
 
 const std::vector<std::string>& Type::attributeNames() const {
   static const std::vector<std::string> none;
-  return kind() == Kind::Object ? node_->names : none;
+  return kind() == Kind::Object ? node()->names : none;
 }
 
 std::optional<size_t> Type::attributeIndex(std::string_view name) const {

@@ -30,7 +30,7 @@ class Type {
     return *this;
   }
   Type& operator=(Type&& other) noexcept {
-    const Node* taken = other.node_;
+    const Counted* taken = other.node_;
     other.node_ = nullptr;
     release(node_);
     node_ = taken;
@@ -65,25 +65,25 @@ class Type {
   std::string friendlyName() const;  // "string", "list of object", ...
 
  private:
-  // The part of a description that copies count; the rest lives in Type.cpp.
+  // The part of a description that copies count; the rest (Node) lives in Type.cpp.
   struct Counted {
     mutable std::atomic<uint64_t> refs{1};
   };
   struct Node;
-  explicit Type(const Node* adopted) : node_(adopted) {}  // takes over one reference
+  explicit Type(const Counted* adopted) : node_(adopted) {}  // takes over one reference
   static Type Primitive(Kind kind);
   // A new description of `kind` (one reference), filled in by `fill(Node&)`.
   template <typename Fill>
-  static const Node* describe(Kind kind, Fill&& fill);
-  static const Counted* counted(const Node* node);
-  static void retain(const Node* node) {
-    if (node) counted(node)->refs.fetch_add(1, std::memory_order_relaxed);
+  static const Counted* describe(Kind kind, Fill&& fill);
+  const Node* node() const;
+  static void retain(const Counted* node) {
+    if (node) node->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  static void release(const Node* node) {
-    if (node && counted(node)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(node);
+  static void release(const Counted* node) {
+    if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(node);
   }
-  static void destroy(const Node* node);
-  const Node* node_ = nullptr;  // none: dynamic
+  static void destroy(const Counted* node);
+  const Counted* node_ = nullptr;  // none: dynamic
 };
 
 }  // namespace sdk
