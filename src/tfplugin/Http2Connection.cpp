@@ -469,7 +469,10 @@ bool Http2Connection::send() {
         if (n == 0) break;
         out_.append(reinterpret_cast<const char*>(data), static_cast<size_t>(n));
       }
-      if (out_.empty()) break;
+      if (out_.empty()) {
+        std::string().swap(out_);  // an idle connection holds no batch buffer
+        break;
+      }
     }
     ssize_t n = writeSome(out_.data() + outPos_, out_.size() - outPos_);
     if (n < 0) return false;
