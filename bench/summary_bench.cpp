@@ -231,6 +231,12 @@ std::string builtInObjects(const std::string&, int count) {
          "      sampling_enable = [], action = null, conn_limit = null }]\n  }\n}\n";
 }
 
+// The servers with Terraform's in-memory state backend (one of its own, for tests): the state
+// file is never written, so what Terraform costs beside the provider and the state file shows.
+std::string serversInMemory(const std::string& address, int count) {
+  return "terraform {\n  backend \"inmem\" {}\n}\n" + servers(address, count);
+}
+
 using ConfigFunc = std::string (*)(const std::string& address, int count);
 
 struct Timed {
@@ -327,7 +333,12 @@ void Summary_ApplyAgainstBaseline(benchmark::State& state) {
       // answer at once), and the same number of objects with no plugin at all.
       Timed floor = applyServers(bench::stubProvider(), "fast", 1000, 50, 1);
       Timed builtIn = applyObjects(binary, "fast", builtInObjects, 1000, 50, 1);
-      if (!bigBefore.ok || !bigAfter.ok || !floor.ok || !builtIn.ok) {
+      // The same three with the state kept in memory: without the state file.
+      Timed memBefore = applyObjects(baseline, "common", serversInMemory, 1000, 50, 1);
+      Timed memAfter = applyObjects(binary, "common", serversInMemory, 1000, 50, 1);
+      Timed memFloor = applyObjects(bench::stubProvider(), "fast", serversInMemory, 1000, 50, 1);
+      if (!bigBefore.ok || !bigAfter.ok || !floor.ok || !builtIn.ok || !memBefore.ok ||
+          !memAfter.ok || !memFloor.ok) {
         state.SkipWithError("terraform apply of 1,000 objects failed");
         return;
       }
@@ -340,6 +351,13 @@ void Summary_ApplyAgainstBaseline(benchmark::State& state) {
           std::max(0.0, bigAfter.seconds - floor.seconds) / bigAfter.seconds;
       state.counters["apply 1000: best speed-up any provider could reach"] =
           bigBefore.seconds / floor.seconds;
+      state.counters["apply 1000, state in memory (s), baseline"] = memBefore.seconds;
+      state.counters["apply 1000, state in memory (s)"] = memAfter.seconds;
+      state.counters["apply 1000, state in memory: Terraform's floor (s)"] = memFloor.seconds;
+      state.counters["apply 1000, state in memory: speed-up over baseline"] =
+          memBefore.seconds / memAfter.seconds;
+      state.counters["apply 1000, state in memory: best speed-up any provider could reach"] =
+          memBefore.seconds / memFloor.seconds;
       atLeast(state, "apply 1000: speed-up over baseline", bigBefore.seconds / bigAfter.seconds,
               1.8);
     }
