@@ -33,19 +33,19 @@ class SummaryReporter : public benchmark::BenchmarkReporter {
   }
 
   void Finalize() override {
-    std::printf("%-66s %10s %8s %7s  %s\n", "figure", "measured", "limit", "ratio", "");
+    std::printf("%-80s %10s %8s %7s  %s\n", "figure", "measured", "limit", "ratio", "");
     for (const std::string& name : order_) {
       if (ends(name, " limit")) continue;
       bool atMost = ends(name, " <="), atLeast = ends(name, " >=");
       if (!atMost && !atLeast) {
-        std::printf("%-66s %10.3f\n", name.c_str(), values_[name]);
+        std::printf("%-80s %10.3f\n", name.c_str(), values_[name]);
         continue;
       }
       std::string figure = name.substr(0, name.size() - 3);
       double value = values_[name], limit = values_[figure + " limit"];
       double ratio = limit != 0 ? value / limit : 0;
       bool met = atMost ? value <= limit : value >= limit;
-      std::printf("%-66s %10.3f %s%7.3f %7.2f  %s\n", figure.c_str(), value,
+      std::printf("%-80s %10.3f %s%7.3f %7.2f  %s\n", figure.c_str(), value,
                   atMost ? "<=" : ">=", limit, ratio, met ? "met" : "MISSED");
     }
     for (const std::string& f : failures_) std::printf("not measured: %s\n", f.c_str());

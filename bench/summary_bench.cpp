@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "ferrox/provider.h"
+#include "lean_grpc_client.h"
 #include "measure.h"
 #include "sdk/Codec.h"
 #include "sdk/Schema.h"
@@ -102,10 +104,90 @@ void toProto(const sdk::DynamicValue& from, tfplugin5::DynamicValue* to) {
   to->set_msgpack(from.msgpack);
 }
 
-// 200 creates of a ferrox_server (plan, then apply: the device's POST and read-back GET) through
-// the plugin's gRPC server, against the bare client's same two exchanges.
+// What creates cost, timed around the caller's calls: the apply calls (each makes the device's
+// POST and read-back GET), the plugin's CPU in them, and the plan calls before them (no
+// exchange: what a call of the plugin protocol costs alone).
+struct CreateTimes {
+  double wall = 0, cpu = 0, planWall = 0, planCpu = 0;
+  std::string failure;  // empty while every create succeeded
+};
+
+constexpr int kCreates = 200;
+
+// A caller of the plugin: makes one call, true, or false with the reason.
+using PlanCall = std::function<bool(const tfplugin5::PlanResourceChange::Request&,
+                                    tfplugin5::PlanResourceChange::Response*, std::string*)>;
+using ApplyCall = std::function<bool(const tfplugin5::ApplyResourceChange::Request&,
+                                     tfplugin5::ApplyResourceChange::Response*, std::string*)>;
+
+struct Caller {
+  PlanCall plan;
+  ApplyCall apply;
+};
+
+// One create of a ferrox_server named `name` through `caller` (a plan, then an apply), added to
+// *t; false (with t->failure) when a call failed, reported diagnostics or its answer lacks the
+// planned state or a new state with the device's id.
+bool createServer(pid_t plugin, const Caller& caller, const std::string& name, CreateTimes* t) {
+  static const sdk::Provider definition = ferrox::Provider();
+  static const sdk::Type type = sdk::ResourceType(definition.resources.at("ferrox_server").schema);
+  static const std::string null = sdk::encodeDynamic(sdk::Value::Null(type)).msgpack;
+  sdk::DynamicValue config = valueOf(type, {{"name", name}, {"host", "10.0.0.1"}});
+  auto failed = [&](const std::string& what, bool callOk, const std::string& why,
+                    const auto& diagnostics) {
+    if (!callOk) t->failure = what + " failed: " + why;
+    if (callOk && diagnostics.size() > 0)
+      t->failure = what + ": " + diagnostics[0].summary() + ": " + diagnostics[0].detail();
+    return !t->failure.empty();
+  };
+
+  tfplugin5::PlanResourceChange::Request plan;
+  plan.set_type_name("ferrox_server");
+  plan.mutable_prior_state()->set_msgpack(null);
+  toProto(config, plan.mutable_proposed_new_state());
+  toProto(config, plan.mutable_config());
+  tfplugin5::PlanResourceChange::Response planned;
+  std::string why;
+  double cpu0 = bench::cpuSeconds(plugin);
+  auto start = Clock::now();
+  bool ok = caller.plan(plan, &planned, &why);
+  t->planWall += since(start);
+  t->planCpu += bench::cpuSeconds(plugin) - cpu0;
+  if (failed("a plan", ok, why, planned.diagnostics())) return false;
+  if (planned.planned_state().msgpack().empty()) {
+    t->failure = "a plan answered no planned state";
+    return false;
+  }
+
+  tfplugin5::ApplyResourceChange::Request apply;
+  apply.set_type_name("ferrox_server");
+  apply.mutable_prior_state()->set_msgpack(null);
+  *apply.mutable_planned_state() = planned.planned_state();
+  toProto(config, apply.mutable_config());
+  apply.set_planned_private(planned.planned_private());
+  tfplugin5::ApplyResourceChange::Response applied;
+  cpu0 = bench::cpuSeconds(plugin);
+  start = Clock::now();
+  ok = caller.apply(apply, &applied, &why);
+  t->wall += since(start);
+  t->cpu += bench::cpuSeconds(plugin) - cpu0;
+  if (failed("a create", ok, why, applied.diagnostics())) return false;
+  sdk::DecodeError err;
+  auto made = sdk::decodeMsgpack(type, applied.new_state().msgpack(), &err);
+  if (!made || made->isNull() || !made->attr("id").isKnown() || made->attr("id").isNull()) {
+    t->failure = "a create's new state does not decode or has no id";
+    return false;
+  }
+  return true;
+}
+
+// 200 creates of a ferrox_server (plan, then apply: the device's POST and read-back GET)
+// through the plugin's gRPC server, against the bare client's same two exchanges. The caller is
+// a lean one (LeanGrpcClient: one HTTP/2 connection, blocking calls), so the provider's figures
+// are what the plugin costs a caller. 200 creates through the grpc++ test client (its own
+// connection) alternate with them, as extra rows with that library's own cost in them. A few
+// creates through each caller come first, untimed.
 void Summary_Create(benchmark::State& state, const std::string& mode) {
-  constexpr int kCreates = 200;
   const std::string binary = bench::providerUnderTest();
   testsupport::SimulatorOptions simOptions;
   simOptions.serverMode = mode;
@@ -114,9 +196,17 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
     testsupport::HostOptions o = hostFor(binary);
     o.env["SSL_CERT_FILE"] = sim.caFile();
     testsupport::TestHost host(o);
+    if (!host.start()) {
+      state.SkipWithError("the plugin did not start");
+      return;
+    }
+    bench::LeanGrpcClient lean(host.handshake(), host.identity());
+    const std::string service = "/tfplugin5.Provider/";
+    std::string why;
     tfplugin5::GetProviderSchema::Response schema;
-    if (!host.start() || !host.getSchema(&schema).ok()) {
-      state.SkipWithError("GetSchema failed");
+    if (!lean.call(service + "GetSchema", tfplugin5::GetProviderSchema::Request(), &schema, &why) ||
+        schema.resource_schemas().count("ferrox_server") == 0) {
+      state.SkipWithError(("GetSchema failed: " + why).c_str());
       return;
     }
     sdk::Provider definition = ferrox::Provider();
@@ -125,49 +215,53 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
                     {{"address", sim.address()}, {"username", "admin"}, {"password", "secret"}}),
             configure.mutable_config());
     tfplugin5::Configure::Response configured;
-    host.provider().Configure(testsupport::TestHost::context().get(), configure, &configured);
-    if (configured.diagnostics_size() > 0) {
-      state.SkipWithError(("Configure: " + configured.diagnostics(0).summary()).c_str());
+    if (!lean.call(service + "Configure", configure, &configured, &why) ||
+        configured.diagnostics_size() > 0) {
+      state.SkipWithError(
+          ("Configure: " + (why.empty() ? configured.diagnostics(0).summary() : why)).c_str());
       return;
     }
 
-    const sdk::Type type = sdk::ResourceType(definition.resources.at("ferrox_server").schema);
-    const std::string null = sdk::encodeDynamic(sdk::Value::Null(type)).msgpack;
-    double wall = 0, cpu = 0, planWall = 0;
-    for (int i = 0; i < kCreates; ++i) {
-      sdk::DynamicValue config =
-          valueOf(type, {{"name", "p" + std::to_string(i)}, {"host", "10.0.0.1"}});
-      tfplugin5::PlanResourceChange::Request plan;
-      plan.set_type_name("ferrox_server");
-      plan.mutable_prior_state()->set_msgpack(null);
-      toProto(config, plan.mutable_proposed_new_state());
-      toProto(config, plan.mutable_config());
-      tfplugin5::PlanResourceChange::Response planned;
-      auto planStart = Clock::now();
-      host.provider().PlanResourceChange(testsupport::TestHost::context().get(), plan, &planned);
-      planWall += since(planStart);
-      tfplugin5::ApplyResourceChange::Request apply;
-      apply.set_type_name("ferrox_server");
-      apply.mutable_prior_state()->set_msgpack(null);
-      *apply.mutable_planned_state() = planned.planned_state();
-      toProto(config, apply.mutable_config());
-      apply.set_planned_private(planned.planned_private());
-      tfplugin5::ApplyResourceChange::Response applied;
-      double cpu0 = bench::cpuSeconds(host.pid());
-      auto start = Clock::now();
-      grpc::Status st = host.provider().ApplyResourceChange(testsupport::TestHost::context().get(),
-                                                            apply, &applied);
-      wall += since(start);
-      cpu += bench::cpuSeconds(host.pid()) - cpu0;
-      if (!st.ok() || applied.diagnostics_size() > 0) {
-        std::string why =
-            st.ok() ? applied.diagnostics(0).summary() + ": " + applied.diagnostics(0).detail()
-                    : st.error_message();
-        state.SkipWithError(("a create failed: " + why).c_str());
+    Caller leanCaller{[&](const auto& request, auto* response, std::string* why) {
+                        return lean.call(service + "PlanResourceChange", request, response, why);
+                      },
+                      [&](const auto& request, auto* response, std::string* why) {
+                        return lean.call(service + "ApplyResourceChange", request, response, why);
+                      }};
+    auto status = [](const grpc::Status& st, std::string* why) {
+      if (!st.ok()) *why = st.error_message();
+      return st.ok();
+    };
+    Caller grpcCaller{
+        [&](const auto& request, auto* response, std::string* why) {
+          return status(host.provider().PlanResourceChange(testsupport::TestHost::context().get(),
+                                                           request, response),
+                        why);
+        },
+        [&](const auto& request, auto* response, std::string* why) {
+          return status(host.provider().ApplyResourceChange(testsupport::TestHost::context().get(),
+                                                            request, response),
+                        why);
+        }};
+    CreateTimes t, g, warm;
+    for (int i = 0; i < 5; ++i)
+      if (!createServer(host.pid(), leanCaller, "wl" + std::to_string(i), &warm) ||
+          !createServer(host.pid(), grpcCaller, "wg" + std::to_string(i), &warm)) {
+        state.SkipWithError(warm.failure.c_str());
         return;
       }
+    long rss = 0;
+    for (int i = 0; i < kCreates; ++i) {
+      if (!createServer(host.pid(), leanCaller, "p" + std::to_string(i), &t)) {
+        state.SkipWithError(t.failure.c_str());
+        return;
+      }
+      if (!createServer(host.pid(), grpcCaller, "g" + std::to_string(i), &g)) {
+        state.SkipWithError(("through the grpc++ test client, " + g.failure).c_str());
+        return;
+      }
+      if (i + 1 == kCreates / 2) rss = bench::residentKiB(host.pid());  // after 200 creates
     }
-    const long rss = bench::residentKiB(host.pid());
 
     size_t colon = sim.address().rfind(':');
     bench::BareClient bare(sim.address().substr(0, colon),
@@ -191,14 +285,20 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
       }
     }
     const std::string m = " (" + mode + " mode)";
-    state.counters["create: provider wall (ms)" + m] = wall / kCreates * 1000;
-    state.counters["create: bare client wall (ms)" + m] = bareWall / kCreates * 1000;
-    state.counters["create: provider CPU (ms)" + m] = cpu / kCreates * 1000;
+    const std::string grpcxx = " through the grpc++ test client";
+    auto ms = [](double seconds) { return seconds / kCreates * 1000; };
+    state.counters["create: provider wall (ms)" + m] = ms(t.wall);
+    state.counters["create: bare client wall (ms)" + m] = ms(bareWall);
+    state.counters["create: provider CPU (ms)" + m] = ms(t.cpu);
     // A call that makes no exchange: what the plugin protocol alone costs a create's apply call.
-    state.counters["create: the plan call before it, wall (ms)" + m] = planWall / kCreates * 1000;
-    state.counters["create: bare client CPU (ms)" + m] = bareCpu / kCreates * 1000;
-    atMost(state, "create: provider wall / bare client wall" + m, wall / bareWall, 1.1);
-    atMost(state, "create: provider CPU / bare client CPU" + m, cpu / bareCpu, 1.5);
+    state.counters["create: the plan call before it, wall (ms)" + m] = ms(t.planWall);
+    state.counters["create: the plan call, plugin CPU (ms)" + m] = ms(t.planCpu);
+    state.counters["create: bare client CPU (ms)" + m] = ms(bareCpu);
+    state.counters["create: provider wall" + grpcxx + " (ms)" + m] = ms(g.wall);
+    state.counters["create: the plan call" + grpcxx + ", wall (ms)" + m] = ms(g.planWall);
+    state.counters["create: provider wall" + grpcxx + " / bare client" + m] = g.wall / bareWall;
+    atMost(state, "create: provider wall / bare client wall" + m, t.wall / bareWall, 1.1);
+    atMost(state, "create: provider CPU / bare client CPU" + m, t.cpu / bareCpu, 1.5);
     atMost(state, "memory after 200 operations (MB)" + m, rss / 1024.0, 8);
   }
 }
