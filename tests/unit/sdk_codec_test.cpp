@@ -326,7 +326,8 @@ TEST(SdkCodec, DecodingLikeAnEarlierValueSharesItsEqualParts) {
   auto same = [](const Value& a, const Value& b) {
     if (a.type().kind() == Type::Kind::String) return &a.asString() == &b.asString();
     if (a.type().kind() == Type::Kind::List) return &a.elements() == &b.elements();
-    return !a.attributes().empty() && &a.attributes()[0].second == &b.attributes()[0].second;
+    return !a.attributes().empty() && !b.attributes().empty() &&
+           &a.attributes()[0].second == &b.attributes()[0].second;
   };
   const Value one = member("10.0.0.1", Value::Int(1)), two = member("10.0.0.2", Value::Int(2));
   const Value like = state(Value::String("p-1"), {one, two});
