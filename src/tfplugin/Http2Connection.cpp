@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "tfplugin/GrpcWire.h"
@@ -41,9 +40,9 @@ struct Http2Connection::Stream {
   std::string body;          // the request bytes
   bool answered = false;     // an answer was submitted: what else comes is ignored
   bool requestDone = false;  // the host ended its side
-  // The answer to a request the plugin does not serve, given when the request has ended.
+  // The HTTP answer to a request that is not gRPC's, given when the request has ended.
   const char* httpRefusal = nullptr;
-  std::optional<RpcStatus> refusal;
+  bool refuseRest = false;           // answered while the host still sends a request over the limit
   bool stdio = false;                // a stdio stream, fed by pushStdio
   std::shared_ptr<CallContext> ctx;  // while its call runs
   // The answer: framed pieces not yet taken by nghttp2, then the trailers.
@@ -149,7 +148,7 @@ int Http2Connection::onDataChunk(nghttp2_session*, uint8_t, int32_t stream, cons
                                  size_t len, void* self) {
   Http2Connection* c = of(self);
   Stream* s = c->find(stream);
-  if (s == nullptr || s->answered || s->httpRefusal != nullptr || s->refusal) return 0;
+  if (s == nullptr || s->answered || s->httpRefusal != nullptr) return 0;
   const bool hadPrefix = s->body.size() >= kMessagePrefixBytes;
   s->body.append(reinterpret_cast<const char*>(data), len);
   if (!hadPrefix && s->body.size() >= kMessagePrefixBytes) {
@@ -159,6 +158,7 @@ int Http2Connection::onDataChunk(nghttp2_session*, uint8_t, int32_t stream, cons
   if (s->body.size() >= kMessagePrefixBytes &&
       (FramedLength(s->body) > kMaxMessageBytes ||
        s->body.size() > kMessagePrefixBytes + kMaxMessageBytes)) {
+    s->refuseRest = true;
     c->answerError(*s,
                    {RpcCode::ResourceExhausted, "the request message is larger than the limit of " +
                                                     std::to_string(kMaxMessageBytes) + " bytes"});
@@ -174,36 +174,37 @@ int Http2Connection::onFrame(nghttp2_session*, const nghttp2_frame* frame, void*
   const bool ended = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
   if (ended) s->requestDone = true;
   if (s->answered) return 0;
-  // A request the plugin does not serve is answered once the host has sent it (what it sends
-  // meanwhile is dropped): answered at once, some HTTP/2 clients stop short of the answer.
+  // A request for a method the plugin does not serve is answered at once, as gRPC servers do
+  // (a host's stream that never ends, like the broker's, gets its UNIMPLEMENTED); one that is
+  // not gRPC's at all is answered once the host has sent it (what it sends is dropped).
   if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
     if (s->method != "POST") {
       s->httpRefusal = "405";
     } else if (s->contentType.rfind("application/grpc", 0) != 0) {
       s->httpRefusal = "415";
     } else if (c->services_.find(s->path) == nullptr) {
-      s->refusal = RpcStatus{RpcCode::Unimplemented, "unknown method " + s->path};
+      c->answerError(*s, {RpcCode::Unimplemented, "unknown method " + s->path});
+      return 0;
     }
   }
   if (ended) c->requestEnded(*s);
   return 0;
 }
 
-// An answer complete before the request (a request over the limit): the host is told to stop
+// An answer to a request over the limit, complete before the request: the host is told to stop
 // sending it (RST_STREAM with NO_ERROR, as HTTP/2 provides for).
 int Http2Connection::onFrameSent(nghttp2_session* session, const nghttp2_frame* frame, void* self) {
   if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
       (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) == 0)
     return 0;
   Stream* s = of(self)->find(frame->hd.stream_id);
-  if (s != nullptr && !s->requestDone)
+  if (s != nullptr && s->refuseRest && !s->requestDone)
     nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, s->id, NGHTTP2_NO_ERROR);
   return 0;
 }
 
 void Http2Connection::requestEnded(Stream& s) {
   if (s.httpRefusal != nullptr) return answerHttp(s, s.httpRefusal);
-  if (s.refusal) return answerError(s, *s.refusal);
   const Method* method = services_.find(s.path);
   if (method == nullptr) return;
   std::vector<std::string_view> messages;

@@ -1,11 +1,14 @@
 // The plugin's gRPC transport from outside: raw HTTP/2 requests over its mutual TLS (libcurl,
 // an HTTP/2 client that is not gRPC) with what gRPC clients never send, a client without ALPN,
-// and through the gRPC client a message of 64 MiB each way and calls the client abandons.
+// and through the gRPC client methods the plugin does not serve, a message of 64 MiB each way
+// and calls the client abandons.
 #include <curl/curl.h>
+#include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -121,27 +124,6 @@ TEST(TfPluginTransportE2E, RequestsGrpcClientsNeverSendGetTheProtocolsAnswers) {
        "compressed messages (gzip) are not supported"},
       {"the compressed flag without an encoding", metadata, framed("", 1), {}, 200, "13", ""},
       {"a flag that is neither 0 nor 1", metadata, framed("", 2), {}, 200, "13", ""},
-      {"an unknown method",
-       "/tfplugin5.Provider/NoSuchMethod",
-       framed(""),
-       {},
-       200,
-       "12",
-       "unknown method /tfplugin5.Provider/NoSuchMethod"},
-      {"a service the plugin does not serve",
-       "/plugin.GRPCBroker/StartStream",
-       framed(""),
-       {},
-       200,
-       "12",
-       ""},
-      {"a status message with a percent sign",
-       "/x/100%",
-       framed(""),
-       {},
-       200,
-       "12",
-       "unknown method /x/100%25"},
       {"a message cut short", metadata, framed("abc", 0, 10), {}, 200, "13", ""},
       {"two messages to a method that takes one",
        metadata,
@@ -176,6 +158,55 @@ TEST(TfPluginTransportE2E, RequestsGrpcClientsNeverSendGetTheProtocolsAnswers) {
   EXPECT_EQ(ok.body.substr(0, 5), framed("", 0, static_cast<uint32_t>(ok.body.size() - 5)));
   ASSERT_TRUE(metadataAnswer.ParseFromString(ok.body.substr(5)));
   EXPECT_EQ(metadataAnswer.resources_size(), 5);
+}
+
+// A method the plugin does not serve is answered UNIMPLEMENTED as soon as its headers come, as
+// gRPC servers answer it.
+TEST(TfPluginTransportE2E, MethodsNotServedAreUnimplemented) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  grpc::GenericStub stub(host.channel());
+  for (const char* path : {"/tfplugin5.Provider/NoSuchMethod", "/plugin.GRPCBroker/StartStream",
+                           "/grpc.health.v1.Health/Watch", "/no.Such/Service"}) {
+    SCOPED_TRACE(path);
+    grpc::Slice slice(std::string{});
+    grpc::ByteBuffer req(&slice, 1), resp;
+    auto ctx = TestHost::context();
+    std::promise<grpc::Status> done;
+    stub.UnaryCall(ctx.get(), path, grpc::StubOptions(), &req, &resp,
+                   [&](grpc::Status st) { done.set_value(st); });
+    grpc::Status st = done.get_future().get();
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::UNIMPLEMENTED);
+    EXPECT_EQ(st.error_message(), std::string("unknown method ") + path);
+  }
+}
+
+// The host's broker stream (bidirectional, never ended by the host) is answered UNIMPLEMENTED
+// at once: the plugin serves no broker.
+TEST(TfPluginTransportE2E, AStreamToAMethodNotServedEndsAtOnce) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  grpc::GenericStub stub(host.channel());
+  grpc::CompletionQueue cq;
+  auto ctx = TestHost::context(10000ms);
+  auto call = stub.PrepareCall(ctx.get(), "/plugin.GRPCBroker/StartStream", &cq);
+  void* tag = nullptr;
+  bool ok = false;
+  call->StartCall(reinterpret_cast<void*>(1));
+  ASSERT_TRUE(cq.Next(&tag, &ok));
+  grpc::ByteBuffer in;
+  call->Read(&in, reinterpret_cast<void*>(2));
+  ASSERT_TRUE(cq.Next(&tag, &ok));
+  EXPECT_FALSE(ok) << "a message came";
+  grpc::Status st;
+  call->Finish(&st, reinterpret_cast<void*>(3));
+  ASSERT_TRUE(cq.Next(&tag, &ok));
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::UNIMPLEMENTED) << st.error_message();
+  cq.Shutdown();
+  while (cq.Next(&tag, &ok)) {
+  }
 }
 
 TEST(TfPluginTransportE2E, AClientWithoutAlpnIsRefused) {
