@@ -7,21 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <set>
 
 namespace client {
 namespace {
 
 std::atomic<bool> stopped{false};
-
-std::mutex& listenersMutex() {
-  static std::mutex mu;
-  return mu;
-}
-std::set<std::function<void()>*>& listeners() {
-  static std::set<std::function<void()>*> all;
-  return all;
-}
 
 // The stop's descriptor, -1 until made. Lock-free, so that a forked child can drop it whatever
 // another thread of the parent was doing.
@@ -46,8 +36,6 @@ void StopExchanges() {
   // Whoever comes second, this or the descriptor's maker, sees the other's change and raises it.
   int fd = signalFd.load();
   if (fd >= 0) raise(fd);
-  std::lock_guard<std::mutex> lock(listenersMutex());
-  for (auto* interrupt : listeners()) (*interrupt)();
 }
 
 bool ExchangesStopped() { return stopped.load(); }
@@ -74,17 +62,6 @@ int StopSignal() {
   }
   if (stopped) raise(fd);
   return fd;
-}
-
-StopListener::StopListener(std::function<void()> interrupt) : interrupt_(std::move(interrupt)) {
-  std::lock_guard<std::mutex> lock(listenersMutex());
-  listeners().insert(&interrupt_);
-  if (stopped) interrupt_();
-}
-
-StopListener::~StopListener() {
-  std::lock_guard<std::mutex> lock(listenersMutex());
-  listeners().erase(&interrupt_);
 }
 
 }  // namespace client
