@@ -69,7 +69,6 @@ class PromptStream {
   void setOption(int option);
 
   int fd_ = -1;
-  BIO* bio_ = nullptr;
   bool acksArmed_ = false;  // TCP_QUICKACK is set and nothing was read or sent since
   int lastErrno_ = 0;
   bool ended_ = false;
