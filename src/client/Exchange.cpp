@@ -31,16 +31,6 @@ const char* const kStopped =
     "the provider is stopping (Terraform asked it to stop, the process was sent SIGTERM, or "
     "Terraform is gone), so the request was not sent";
 
-// The cause of an exchange that could not get a file descriptor.
-std::string noDescriptor(const error_code& ec) {
-  if (ec != asio::error::no_descriptors &&
-      ec != boost::system::errc::too_many_files_open_in_system) {
-    return "cannot set up the exchange: " + ec.message();
-  }
-  return "no file descriptor left for the connection (the open-file limit is reached: " +
-         ec.message() + ")";
-}
-
 bool outOfDescriptors(const error_code& ec) {
   return ec == asio::error::no_descriptors ||
          ec == boost::system::errc::too_many_files_open_in_system;
@@ -138,7 +128,10 @@ std::optional<std::string> Exchange::connectSteps() {
     if (!ec || ec == asio::error::operation_aborted || outOfDescriptors(ec)) break;
   }
   if (ec == asio::error::operation_aborted) return kStopped;
-  if (outOfDescriptors(ec)) return dial + ": " + noDescriptor(ec);
+  if (outOfDescriptors(ec)) {
+    return dial + ": no file descriptor left for the connection (the open-file limit is reached: " +
+           ec.message() + ")";
+  }
   if (ec) return why(ec, dial);
   if (ExchangesStopped()) return kStopped;
   stream_.noDelay();
