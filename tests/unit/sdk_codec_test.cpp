@@ -308,7 +308,6 @@ TEST(SdkCodec, DynamicValueUsesMsgpackThenJsonThenNull) {
   EXPECT_EQ(encodeDynamic(Value::Null(kSmall)).msgpack, hex("c0"));
 }
 
-// Random bytes and mutations of a valid value never crash the decoders.
 // Decoding like an earlier value shares the parts that come out equal to it, and only those;
 // the value is the one a plain decoding gives.
 TEST(SdkCodec, DecodingLikeAnEarlierValueSharesItsEqualParts) {
@@ -376,6 +375,7 @@ TEST(SdkCodec, DecodingLikeAnEarlierValueSharesItsEqualParts) {
   }
 }
 
+// Random bytes and mutations of a valid value never crash the decoders.
 TEST(SdkCodec, GarbageNeverCrashes) {
   std::mt19937 rng(42);
   std::string valid = encodeMsgpack(plannedExample(Value::String("p-1")));
