@@ -69,10 +69,8 @@ void Summary_Exchange(benchmark::State& state, const std::string& mode) {
     state.counters["exchange: bare client wall (ms)" + m] = wall[1] / exchanges * 1000;
     state.counters["exchange: DoHttp CPU (ms)" + m] = cpu[0] / exchanges * 1000;
     state.counters["exchange: bare client CPU (ms)" + m] = cpu[1] / exchanges * 1000;
-    state.counters["exchange: DoHttp wall / bare client wall" + m + " <="] = wall[0] / wall[1];
-    state.counters["exchange: DoHttp wall / bare client wall" + m + " limit"] = 1.05;
-    state.counters["exchange: DoHttp CPU / bare client CPU" + m + " <="] = cpu[0] / cpu[1];
-    state.counters["exchange: DoHttp CPU / bare client CPU" + m + " limit"] = 1.1;
+    bench::atMost(state, "exchange: DoHttp wall / bare client wall" + m, wall[0] / wall[1], 1.05);
+    bench::atMost(state, "exchange: DoHttp CPU / bare client CPU" + m, cpu[0] / cpu[1], 1.1);
   }
   unsetenv("SSL_CERT_FILE");
 }

@@ -75,6 +75,16 @@ std::string baselineProvider() { return env("FERROX_BENCH_BASELINE"); }
 std::string stubProvider() { return testsupport::buildDir() + "/bench/ferrox-stub-provider"; }
 bool largeRuns() { return !env("FERROX_BENCH_LARGE").empty(); }
 
+void atMost(benchmark::State& state, const std::string& figure, double value, double limit) {
+  state.counters[figure + " <="] = value;
+  state.counters[figure + " limit"] = limit;
+}
+
+void atLeast(benchmark::State& state, const std::string& figure, double value, double limit) {
+  state.counters[figure + " >="] = value;
+  state.counters[figure + " limit"] = limit;
+}
+
 long residentKiB(pid_t pid) { return statusField(pid, "VmRSS"); }
 long peakKiB(pid_t pid) { return statusField(pid, "VmHWM"); }
 

@@ -3,6 +3,7 @@
 // HTTPS client that makes the device exchanges with nothing around them.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -21,6 +22,11 @@ std::string baselineProvider();
 std::string stubProvider();
 // True when $FERROX_BENCH_LARGE is set: the 1,000-object applies are measured too.
 bool largeRuns();
+
+// A figure of the summary table measured against its limit: the counters "<figure> <=" (or
+// ">=") and "<figure> limit" that `benchmarks --summary` prints as one row.
+void atMost(benchmark::State& state, const std::string& figure, double value, double limit);
+void atLeast(benchmark::State& state, const std::string& figure, double value, double limit);
 
 long residentKiB(pid_t pid);   // VmRSS
 long peakKiB(pid_t pid);       // VmHWM

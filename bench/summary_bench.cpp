@@ -37,15 +37,8 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void atMost(benchmark::State& state, const std::string& figure, double value, double limit) {
-  state.counters[figure + " <="] = value;
-  state.counters[figure + " limit"] = limit;
-}
-
-void atLeast(benchmark::State& state, const std::string& figure, double value, double limit) {
-  state.counters[figure + " >="] = value;
-  state.counters[figure + " limit"] = limit;
-}
+using bench::atLeast;
+using bench::atMost;
 
 testsupport::HostOptions hostFor(const std::string& binary) {
   testsupport::HostOptions o;
