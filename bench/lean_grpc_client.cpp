@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "tfplugin/GrpcWire.h"
+
 namespace bench {
 
 namespace {
@@ -188,10 +190,8 @@ bool LeanGrpcClient::call(const std::string& path, const std::string& request, s
     *why = error_;
     return false;
   }
-  std::string framed(5, '\0');
-  const uint32_t size = static_cast<uint32_t>(request.size());
-  for (int i = 0; i < 4; ++i) framed[1 + i] = static_cast<char>((size >> (24 - 8 * i)) & 0xff);
-  framed += request;
+  std::string framed;
+  tfplugin::AppendFramed(request, &framed);
 
   Call c;
   c.request = &framed;
@@ -232,17 +232,16 @@ bool LeanGrpcClient::call(const std::string& path, const std::string& request, s
     *why = path + ": gRPC status " + c.grpcStatus + " " + c.grpcMessage;
     return false;
   }
-  if (c.body.size() < 5 || c.body[0] != 0) {
+  constexpr size_t kPrefix = tfplugin::kMessagePrefixBytes;
+  if (c.body.size() < kPrefix || c.body[0] != 0) {
     *why = path + ": no uncompressed message in the answer";
     return false;
   }
-  uint32_t length = 0;
-  for (int i = 1; i < 5; ++i) length = (length << 8) | static_cast<uint8_t>(c.body[i]);
-  if (c.body.size() != 5 + static_cast<size_t>(length)) {
+  if (c.body.size() != kPrefix + tfplugin::FramedLength(c.body)) {
     *why = path + ": the answer is not one whole message";
     return false;
   }
-  answer->assign(c.body, 5, std::string::npos);
+  answer->assign(c.body, kPrefix, std::string::npos);
   return true;
 }
 
