@@ -45,14 +45,6 @@ Status GuardedWithValues(const char* rpc, const Request& req, Response* resp, Bo
   return status;
 }
 
-// The values of a request may be given up to the SDK, which frees their bytes once it has
-// decoded them: the request is the call's own (the transport parsed it for this call and
-// drops it after the method), and the methods below read each value once.
-template <typename Request>
-Request& owned(const Request* req) {
-  return *const_cast<Request*>(req);
-}
-
 sdk::Diagnostics unknownKind(const char* kind, const std::string& name) {
   return sdk::Error(std::string("Unknown ") + kind,
                     std::string("The provider has no ") + kind + " \"" + name + "\".");
@@ -161,25 +153,24 @@ Status ProviderService::Configure(Ctx*, const tfplugin5::Configure::Request* req
   });
 }
 
-Status ProviderService::ReadResource(Ctx*, const tfplugin5::ReadResource::Request* req,
+Status ProviderService::ReadResource(Ctx*, tfplugin5::ReadResource::Request* req,
                                      tfplugin5::ReadResource::Response* resp) {
   return GuardedWithValues("ReadResource", *req, resp, [&] {
     sdk::ReadResourceResponse r = server_.ReadResource(
-        req->type_name(), GivenFromProto(owned(req).mutable_current_state()), req->private_());
+        req->type_name(), GivenFromProto(req->mutable_current_state()), req->private_());
     ToProto(std::move(r.newState), resp->mutable_new_state());
     resp->set_private_(r.privateData);
     AddDiagnostics(r.diags, resp->mutable_diagnostics());
   });
 }
 
-Status ProviderService::PlanResourceChange(Ctx*, const tfplugin5::PlanResourceChange::Request* req,
+Status ProviderService::PlanResourceChange(Ctx*, tfplugin5::PlanResourceChange::Request* req,
                                            tfplugin5::PlanResourceChange::Response* resp) {
   return GuardedWithValues("PlanResourceChange", *req, resp, [&] {
-    auto& own = owned(req);
     sdk::PlanChangeResponse r =
-        server_.PlanResourceChange(req->type_name(), GivenFromProto(own.mutable_prior_state()),
-                                   GivenFromProto(own.mutable_proposed_new_state()),
-                                   GivenFromProto(own.mutable_config()), req->prior_private());
+        server_.PlanResourceChange(req->type_name(), GivenFromProto(req->mutable_prior_state()),
+                                   GivenFromProto(req->mutable_proposed_new_state()),
+                                   GivenFromProto(req->mutable_config()), req->prior_private());
     ToProto(std::move(r.planned), resp->mutable_planned_state());
     for (const auto& path : r.requiresReplace) ToProto(path, resp->add_requires_replace());
     resp->set_planned_private(r.plannedPrivate);
@@ -188,15 +179,13 @@ Status ProviderService::PlanResourceChange(Ctx*, const tfplugin5::PlanResourceCh
   });
 }
 
-Status ProviderService::ApplyResourceChange(Ctx*,
-                                            const tfplugin5::ApplyResourceChange::Request* req,
+Status ProviderService::ApplyResourceChange(Ctx*, tfplugin5::ApplyResourceChange::Request* req,
                                             tfplugin5::ApplyResourceChange::Response* resp) {
   return GuardedWithValues("ApplyResourceChange", *req, resp, [&] {
-    auto& own = owned(req);
     sdk::ApplyChangeResponse r =
-        server_.ApplyResourceChange(req->type_name(), GivenFromProto(own.mutable_prior_state()),
-                                    GivenFromProto(own.mutable_planned_state()),
-                                    GivenFromProto(own.mutable_config()), req->planned_private());
+        server_.ApplyResourceChange(req->type_name(), GivenFromProto(req->mutable_prior_state()),
+                                    GivenFromProto(req->mutable_planned_state()),
+                                    GivenFromProto(req->mutable_config()), req->planned_private());
     ToProto(std::move(r.newState), resp->mutable_new_state());
     resp->set_private_(r.privateData);
     resp->set_legacy_type_system(r.legacyTypeSystem);

@@ -4,7 +4,7 @@
 // RPCs for features this provider has none of (functions, ephemeral resources, list
 // resources, actions, identities) get the protocol's empty answer or an error diagnostic.
 // ReadResource, PlanResourceChange and ApplyResourceChange free the bytes of their request's
-// values once the SDK has decoded them (each request is its call's own).
+// values once the SDK has decoded them: they take their request as non-const, the call's own.
 // Thread-safe: the server calls every method concurrently; ProviderServer is thread-safe.
 #pragma once
 
@@ -38,11 +38,10 @@ class ProviderService final {
   Status UpgradeResourceIdentity(Ctx*, const tfplugin5::UpgradeResourceIdentity::Request*,
                                  tfplugin5::UpgradeResourceIdentity::Response*);
   Status Configure(Ctx*, const tfplugin5::Configure::Request*, tfplugin5::Configure::Response*);
-  Status ReadResource(Ctx*, const tfplugin5::ReadResource::Request*,
-                      tfplugin5::ReadResource::Response*);
-  Status PlanResourceChange(Ctx*, const tfplugin5::PlanResourceChange::Request*,
+  Status ReadResource(Ctx*, tfplugin5::ReadResource::Request*, tfplugin5::ReadResource::Response*);
+  Status PlanResourceChange(Ctx*, tfplugin5::PlanResourceChange::Request*,
                             tfplugin5::PlanResourceChange::Response*);
-  Status ApplyResourceChange(Ctx*, const tfplugin5::ApplyResourceChange::Request*,
+  Status ApplyResourceChange(Ctx*, tfplugin5::ApplyResourceChange::Request*,
                              tfplugin5::ApplyResourceChange::Response*);
   Status ImportResourceState(Ctx*, const tfplugin5::ImportResourceState::Request*,
                              tfplugin5::ImportResourceState::Response*);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include "tfplugin/GrpcWire.h"
 
@@ -34,13 +35,16 @@ CallResult callWith(std::string& body, std::string_view message, Answer&& answer
   return result;
 }
 
-template <typename Service, typename Request, typename Response>
+// A method that takes its request as non-const may give up the request's parts (its values'
+// bytes): the request is the call's own, parsed for it and dropped after it.
+template <typename Service, typename MethodRequest, typename Response>
 Method unary(Service& service,
-             RpcStatus (Service::*method)(CallContext*, const Request*, Response*)) {
+             RpcStatus (Service::*method)(CallContext*, MethodRequest*, Response*)) {
+  using Request = std::remove_const_t<MethodRequest>;
   return {Method::Kind::Call,
           [&service, method](std::string& body, std::string_view message, CallContext& ctx) {
             return callWith<Request>(
-                body, message, [&](const Request& request, std::vector<std::string>& out) {
+                body, message, [&](Request& request, std::vector<std::string>& out) {
                   Response response;
                   RpcStatus status = (service.*method)(&ctx, &request, &response);
                   if (status.ok()) out.push_back(response.SerializeAsString());
