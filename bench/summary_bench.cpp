@@ -236,13 +236,36 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
                                                             request, response),
                         why);
         }};
+    size_t colon = sim.address().rfind(':');
+    bench::BareClient bare(sim.address().substr(0, colon),
+                           std::stoi(sim.address().substr(colon + 1)), sim.caFile());
+    const std::string auth = "Q42 " + testsupport::SimulatorOptions{}.signature;
+    double bareWall = 0, bareCpu = 0;
+    // The bare client's POST and GET of one server; false (with the failure) when either fails.
+    auto bareCreate = [&](const std::string& name, std::string* failure) {
+      double cpu0 = bench::ownThreadCpuSeconds();
+      auto start = Clock::now();
+      int made = bare.exchange("POST", "/devcfg/v3/slb/server",
+                               R"({"server":{"name":")" + name + R"(","host":"10.0.0.1"}})", auth);
+      int read = bare.exchange("GET", "/devcfg/v3/slb/server/" + name, "", auth);
+      bareWall += since(start);
+      bareCpu += bench::ownThreadCpuSeconds() - cpu0;
+      if (made == 200 && read == 200) return true;
+      *failure = "a bare exchange failed: " + std::to_string(made) + " " + std::to_string(read);
+      return false;
+    };
+
     CreateTimes t, g, warm;
     for (int i = 0; i < 5; ++i)
       if (!createServer(host.pid(), leanCaller, "wl" + std::to_string(i), &warm) ||
-          !createServer(host.pid(), grpcCaller, "wg" + std::to_string(i), &warm)) {
+          !createServer(host.pid(), grpcCaller, "wg" + std::to_string(i), &warm) ||
+          !bareCreate("wb" + std::to_string(i), &warm.failure)) {
         state.SkipWithError(warm.failure.c_str());
         return;
       }
+    bareWall = bareCpu = 0;
+    // The three take turns create by create, so a change in the machine's load between them
+    // weighs on each alike.
     long rss = 0;
     for (int i = 0; i < kCreates; ++i) {
       if (!createServer(host.pid(), leanCaller, "p" + std::to_string(i), &t)) {
@@ -253,29 +276,12 @@ void Summary_Create(benchmark::State& state, const std::string& mode) {
         state.SkipWithError(("through the grpc++ test client, " + g.failure).c_str());
         return;
       }
-      if (i + 1 == kCreates / 2) rss = bench::residentKiB(host.pid());  // after 200 creates
-    }
-
-    size_t colon = sim.address().rfind(':');
-    bench::BareClient bare(sim.address().substr(0, colon),
-                           std::stoi(sim.address().substr(colon + 1)), sim.caFile());
-    const std::string auth = "Q42 " + testsupport::SimulatorOptions{}.signature;
-    double bareWall = 0, bareCpu = 0;
-    for (int i = 0; i < kCreates; ++i) {
-      std::string name = "b" + std::to_string(i);
-      double cpu0 = bench::ownThreadCpuSeconds();
-      auto start = Clock::now();
-      int made = bare.exchange("POST", "/devcfg/v3/slb/server",
-                               R"({"server":{"name":")" + name + R"(","host":"10.0.0.1"}})", auth);
-      int read = bare.exchange("GET", "/devcfg/v3/slb/server/" + name, "", auth);
-      bareWall += since(start);
-      bareCpu += bench::ownThreadCpuSeconds() - cpu0;
-      if (made != 200 || read != 200) {
-        state.SkipWithError(
-            ("a bare exchange failed: " + std::to_string(made) + " " + std::to_string(read))
-                .c_str());
+      std::string failure;
+      if (!bareCreate("b" + std::to_string(i), &failure)) {
+        state.SkipWithError(failure.c_str());
         return;
       }
+      if (i + 1 == kCreates / 2) rss = bench::residentKiB(host.pid());  // after 200 creates
     }
     const std::string m = " (" + mode + " mode)";
     const std::string grpcxx = " through the grpc++ test client";
