@@ -29,19 +29,6 @@ struct Deleter {
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
-std::string opensslError(const char* what) {
-  std::string msg = what;
-  unsigned long e = ERR_get_error();
-  if (e != 0) {
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    msg += ": ";
-    msg += buf;
-  }
-  ERR_clear_error();
-  return msg;
-}
-
 std::string bioText(BIO* bio) {
   char* data = nullptr;
   long len = BIO_get_mem_data(bio, &data);
@@ -265,7 +252,7 @@ bool ParseCertificatePem(std::string_view pem, std::string* error) {
   BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   X509Ptr cert(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!cert) {
-    if (error) *error = opensslError("no PEM certificate");
+    if (error) *error = OpensslError("no PEM certificate");
     return false;
   }
   return true;
@@ -281,6 +268,19 @@ std::string DerToPem(std::string_view der) {
   BioPtr bio(BIO_new(BIO_s_mem()));
   if (!bio || PEM_write_bio_X509(bio.get(), cert.get()) != 1) return "";
   return bioText(bio.get());
+}
+
+std::string OpensslError(const std::string& what) {
+  std::string msg = what;
+  unsigned long e = ERR_get_error();
+  if (e != 0) {
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    msg += ": ";
+    msg += buf;
+  }
+  ERR_clear_error();
+  return msg;
 }
 
 }  // namespace tfplugin

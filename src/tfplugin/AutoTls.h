@@ -34,4 +34,7 @@ bool ParseCertificatePem(std::string_view pem, std::string* error);
 // The PEM form of a DER certificate ("" when it does not parse).
 std::string DerToPem(std::string_view der);
 
+// `what`, then ": " and OpenSSL's first queued error when there is one; the queue is cleared.
+std::string OpensslError(const std::string& what);
+
 }  // namespace tfplugin

@@ -7,24 +7,13 @@
 
 #include <cstring>
 
+#include "tfplugin/AutoTls.h"
+
 namespace tfplugin {
 
 namespace {
 
 constexpr unsigned char kH2[] = {2, 'h', '2'};
-
-std::string opensslError(const std::string& what) {
-  std::string msg = what;
-  unsigned long e = ERR_get_error();
-  if (e != 0) {
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    msg += ": ";
-    msg += buf;
-  }
-  ERR_clear_error();
-  return msg;
-}
 
 struct BioFree {
   void operator()(BIO* b) const { BIO_free_all(b); }
@@ -62,7 +51,7 @@ int trustAll(X509_STORE* store, const std::string& pem) {
 
 TlsContext MakeTlsServer(const ServerCredentials& creds, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error) *error = opensslError(why);
+    if (error) *error = OpensslError(why);
     return TlsContext();
   };
   TlsContext ctx(SSL_CTX_new(TLS_server_method()));
