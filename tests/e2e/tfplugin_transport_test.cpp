@@ -1,13 +1,18 @@
 // The plugin's gRPC transport from outside: raw HTTP/2 requests over its mutual TLS (libcurl,
 // an HTTP/2 client that is not gRPC) with what gRPC clients never send, a client without ALPN,
-// and through the gRPC client methods the plugin does not serve, a message of 64 MiB each way
-// and calls the client abandons.
+// peers that send no TLS or stop in its handshake, and through the gRPC client methods the plugin
+// does not serve, a message of 64 MiB each way and calls the client abandons.
 #include <curl/curl.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -218,6 +223,58 @@ TEST(TfPluginTransportE2E, AClientWithoutAlpnIsRefused) {
   EXPECT_EQ(a.headers.count("grpc-status"), 0u);
   tfplugin5::GetProviderSchema::Response resp;
   EXPECT_TRUE(host.getSchema(&resp).ok());  // the plugin serves on
+}
+
+// A raw connection to the plugin's unix socket.
+int connectRaw(TestHost& host) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string& path = host.handshake().address;
+  std::copy(path.begin(), path.end(), addr.sun_path);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(TfPluginTransportE2E, PeersWithoutACompleteTlsHandshakeLeaveThePluginServing) {
+  TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.start(&error)) << error;
+  struct Case {
+    const char* name;
+    std::string sent;
+    bool closedByPlugin;  // the plugin ends the connection; otherwise it waits for the rest
+  };
+  const Case cases[] = {
+      {"a connection that sends nothing", "", false},
+      {"a TLS record cut short", std::string("\x16\x03\x01\x02\x00\x01", 6), false},
+      {"HTTP/2 without TLS", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", true},
+      {"bytes that are not TLS", std::string(64, 'x'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = connectRaw(host);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(c.sent.size()));
+    // Other calls are served while this connection is held open.
+    tfplugin5::GetProviderSchema::Response resp;
+    EXPECT_TRUE(host.getSchema(&resp).ok());
+    if (c.closedByPlugin) {
+      timeval guard{20, 0};  // only so that a fault fails the test instead of hanging it
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+      char buf[256];
+      ssize_t n = 0;
+      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+      }
+      EXPECT_TRUE(n == 0 || errno == ECONNRESET) << std::strerror(errno);
+    }
+    ::close(fd);
+  }
+  EXPECT_TRUE(host.running());
 }
 
 // A provider configuration whose password is `n` bytes long, as Terraform sends it.
