@@ -412,6 +412,23 @@ void Http2Connection::finish() {
   ::shutdown(fd_, SHUT_WR);
 }
 
+bool Http2Connection::handshake() {
+  int r = SSL_do_handshake(ssl_);
+  if (r != 1) {
+    int e = SSL_get_error(ssl_, r);
+    ERR_clear_error();
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+      wantWrite_ = e == SSL_ERROR_WANT_WRITE;
+      return true;
+    }
+    return false;  // a refused certificate, no ALPN "h2", or the host gone
+  }
+  if (!NegotiatedHttp2(ssl_)) return false;
+  handshaken_ = true;
+  wantWrite_ = false;
+  return true;
+}
+
 bool Http2Connection::service() {
   if (closed_ || session_ == nullptr) return false;
   if (finishing_) {
@@ -424,18 +441,8 @@ bool Http2Connection::service() {
     }
   }
   if (!handshaken_) {
-    int r = SSL_do_handshake(ssl_);
-    if (r != 1) {
-      int e = SSL_get_error(ssl_, r);
-      ERR_clear_error();
-      if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-        wantWrite_ = e == SSL_ERROR_WANT_WRITE;
-        return true;
-      }
-      return false;  // a refused certificate, no ALPN "h2", or the host gone
-    }
-    if (!NegotiatedHttp2(ssl_)) return false;
-    handshaken_ = true;
+    if (!handshake()) return false;
+    if (!handshaken_) return true;
   }
   bool peerGone = false;
   char buf[64 * 1024];
@@ -457,7 +464,12 @@ bool Http2Connection::service() {
 
 bool Http2Connection::send() {
   if (closed_ || session_ == nullptr) return false;
-  if (!handshaken_ || finishing_) return true;
+  if (finishing_) return true;
+  if (!handshaken_) {
+    // A handshake that waits for the socket to take its bytes goes on once it can.
+    if (wantWrite_ && !handshake()) return false;
+    if (!handshaken_) return true;
+  }
   wantWrite_ = false;
   for (;;) {
     if (outPos_ == out_.size()) {

@@ -50,7 +50,8 @@ class Http2Connection {
   // Reads and sends what the socket allows. False once the connection is over (the host
   // closed it, an error, a failed TLS handshake, or nothing is left after GOAWAY).
   bool service();
-  // Sends what is queued; false as service().
+  // Sends what is queued (and goes on with a TLS handshake that waits to write); false as
+  // service().
   bool send();
   // Whether the socket refused bytes that wait to be sent (the loop then waits for it).
   bool wantsWrite() const { return wantWrite_; }
@@ -95,6 +96,9 @@ class Http2Connection {
   void answerHttp(Stream& s, const char* httpStatus);
   void startAnswer(Stream& s);
   void submitTrailers(Stream& s);
+  // Takes the TLS handshake as far as the socket allows (handshaken_ once it is done); false
+  // when it failed.
+  bool handshake();
   ssize_t readSome(char* buf, size_t n);
   ssize_t writeSome(const char* buf, size_t n);
 
